@@ -1,0 +1,105 @@
+// extended.cpp — the native backend of the working precision: the x87 80-bit format.
+#include "extended.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+
+namespace textio {
+
+namespace {
+
+struct x87_layout {
+  std::uint64_t significand;
+  std::uint16_t sign_exponent;
+};
+
+x87_layout layout_of(long double v) {
+  x87_layout l{};
+  std::memcpy(&l.significand, &v, 8);
+  std::memcpy(&l.sign_exponent, reinterpret_cast<const char*>(&v) + 8, 2);
+  return l;
+}
+
+constexpr long double two_pow_31 = 2147483648.0L;
+
+}  // namespace
+
+extended extended::from_bits(std::uint16_t sign_exponent, std::uint64_t significand) {
+  long double v = 0.0L;
+  std::memcpy(&v, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &sign_exponent, 2);
+  return extended(raw_tag{}, v);
+}
+
+std::uint16_t extended::sign_exponent() const { return layout_of(v_).sign_exponent; }
+std::uint64_t extended::significand() const { return layout_of(v_).significand; }
+bool extended::is_finite() const { return (sign_exponent() & 0x7FFFu) != 0x7FFFu; }
+
+ordering compare(extended a, extended b) {
+  if (a.v_ < b.v_) return ordering::less;
+  if (a.v_ > b.v_) return ordering::greater;
+  if (a.v_ == b.v_) return ordering::equal;
+  return ordering::unordered;
+}
+
+std::int32_t truncate_to_int32(extended v) {
+  if (!v.is_finite()) return INT32_MIN;
+  long double t = __builtin_truncl(v.v_);
+  if (t < -two_pow_31 || t >= two_pow_31) return INT32_MIN;
+  return static_cast<std::int32_t>(t);
+}
+
+extended round_to_integer(extended v) { return extended(extended::raw_tag{}, __builtin_rintl(v.v_)); }
+
+extended scale_by_power_of_two(extended v, int n) {
+  return extended(extended::raw_tag{}, __builtin_scalbnl(v.v_, n));
+}
+
+extended log10_extended(extended v) { return extended(extended::raw_tag{}, __builtin_log10l(v.v_)); }
+
+extended exp2_fraction(extended f) {
+  long double m1;
+  asm("f2xm1" : "=t"(m1) : "0"(f.v_));
+  return extended(extended::raw_tag{}, m1 + 1.0L);
+}
+
+extended power_of_ten(std::uint32_t n) {
+  extended r = (n & 1u) ? extended(10.0) : extended(1.0);
+  extended b(10.0);
+  for (n >>= 1; n != 0; n >>= 1) {
+    b = b * b;
+    if (n & 1u) r = r * b;
+  }
+  return r;
+}
+
+void set_up_arithmetic() {
+  // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
+  asm volatile("fninit");
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+double exp_real(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, 8);
+  const unsigned biased = static_cast<unsigned>((bits >> 52) & 0x7FFu);
+  if (biased == 0x7FFu) {
+    if ((bits & 0x000FFFFFFFFFFFFFull) != 0) {
+      // A quiet NaN passes through; a signalling one becomes the default NaN.
+      if (bits & 0x0008000000000000ull) return x;
+      return (extended(0.0) / extended(0.0)).to_double();
+    }
+    return (bits >> 63) ? 0.0 : x;
+  }
+  if (biased >= 0x40Du) return (bits >> 63) ? 0.0 : __builtin_inf();
+  if (biased <= 0x3DFu) return (extended(1.0) + extended(x)).to_double();
+  // log2(e) rounded to the 64-bit significand.
+  const extended log2e = extended::from_bits(0x3FFF, 0xB8AA3B295C17F0BCull);
+  const extended t = extended(x) * log2e;
+  const extended r = round_to_integer(t);
+  const extended scaled = scale_by_power_of_two(exp2_fraction(t - r), truncate_to_int32(r));
+  return scaled.to_double();
+}
+
+}  // namespace textio

@@ -1,0 +1,100 @@
+// extended.h — the working-precision real (64-bit significand, 15-bit exponent, nearest-even)
+// and the arithmetic environment built on it: comparisons with their NaN outcomes, truncation to
+// a 32-bit integer, powers of ten and the exponential.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace textio {
+
+enum class ordering { less, equal, greater, unordered };
+
+// Every real expression of the program is evaluated in this type and rounded to double only where
+// a value is assigned, written, or passed to or returned from exp_real. The class keeps the
+// compiler from choosing a precision: there is no implicit conversion back to double.
+class extended {
+ public:
+  constexpr extended() : v_(0.0L) {}
+  constexpr extended(double d) : v_(d) {}  // exact: every double is an extended value
+
+  static constexpr extended from_int32(std::int32_t i) { return extended(raw_tag{}, i); }
+  static extended from_bits(std::uint16_t sign_exponent, std::uint64_t significand);
+
+  double to_double() const { return static_cast<double>(v_); }  // one rounding, nearest even
+  std::uint16_t sign_exponent() const;
+  std::uint64_t significand() const;
+
+  bool is_nan() const { return v_ != v_; }
+  bool is_finite() const;
+  bool sign_bit() const { return (sign_exponent() & 0x8000u) != 0; }
+
+  // Negation and absolute value act on the sign bit alone, NaNs included.
+  extended operator-() const { return extended(raw_tag{}, -v_); }
+  friend extended abs(extended a) { return extended(raw_tag{}, __builtin_fabsl(a.v_)); }
+
+  friend extended operator+(extended a, extended b) { return extended(raw_tag{}, a.v_ + b.v_); }
+  friend extended operator-(extended a, extended b) { return extended(raw_tag{}, a.v_ - b.v_); }
+  friend extended operator*(extended a, extended b) { return extended(raw_tag{}, a.v_ * b.v_); }
+  friend extended operator/(extended a, extended b) { return extended(raw_tag{}, a.v_ / b.v_); }
+
+  friend ordering compare(extended a, extended b);
+  friend std::int32_t truncate_to_int32(extended v);
+  friend extended round_to_integer(extended v);
+  friend extended scale_by_power_of_two(extended v, int n);
+  friend extended log10_extended(extended v);
+  friend extended exp2_fraction(extended f);
+
+ private:
+  struct raw_tag {};
+  constexpr extended(raw_tag, long double v) : v_(v) {}
+  long double v_;
+};
+
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "the native extended backend needs long double to be the 80-bit x87 format "
+              "(64-bit significand, 15-bit exponent)");
+
+ordering compare(extended a, extended b);
+
+// The three tests every real comparison of the survey uses; an unordered pair (a NaN operand)
+// counts as below and as equal, never as above.
+inline bool below(extended a, extended b) {
+  ordering o = compare(a, b);
+  return o == ordering::less || o == ordering::unordered;
+}
+inline bool equal(extended a, extended b) {
+  ordering o = compare(a, b);
+  return o == ordering::equal || o == ordering::unordered;
+}
+inline bool above(extended a, extended b) { return compare(a, b) == ordering::greater; }
+
+// Fraction dropped toward zero; NaN, infinities and results outside the 32-bit range give
+// -2147483648.
+std::int32_t truncate_to_int32(extended v);
+
+// Nearest integer, ties to even, as an extended value.
+extended round_to_integer(extended v);
+
+// v * 2^n, exact while the result stays in the extended range.
+extended scale_by_power_of_two(extended v, int n);
+
+// Decimal logarithm in working precision.
+extended log10_extended(extended v);
+
+// 2^f - for f in [-0.5, 0.5] - in working precision.
+extended exp2_fraction(extended f);
+
+// 10^n by square-and-multiply, every product rounded to the extended format: r = 10 if n is
+// odd else 1; b = 10; then for each further bit of n, b = b*b and, for a set bit, r = r*b.
+extended power_of_ten(std::uint32_t n);
+
+// Reinitialises the floating-point unit: 64-bit significand, round to nearest, all exceptions
+// masked, none pending.
+void set_up_arithmetic();
+
+// The exponential of a double, rounded to double; never reports.
+double exp_real(double x);
+
+}  // namespace textio

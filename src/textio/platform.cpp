@@ -1,0 +1,123 @@
+// platform.cpp — the host's own platform: POSIX calls, one per operation.
+#include "platform.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace textio {
+
+namespace {
+
+io_result done(ssize_t n) { return n < 0 ? io_result{0, errno} : io_result{n, 0}; }
+int zero_or_errno(int rc) { return rc < 0 ? errno : 0; }
+
+class posix_platform final : public platform {
+ public:
+  handle std_handle(std_stream s) override {
+    const int fd = s == std_stream::input ? 0 : s == std_stream::output ? 1 : 2;
+    return fcntl(fd, F_GETFD) == -1 ? null_handle : fd;
+  }
+
+  bool is_terminal(handle h) override { return isatty(h) == 1; }
+
+  bool is_character_device(handle h) override {
+    struct stat sb;
+    return fstat(h, &sb) == 0 && S_ISCHR(sb.st_mode);
+  }
+
+  io_result read(handle h, void* buf, std::size_t n) override {
+    ssize_t got;
+    do got = ::read(h, buf, n);
+    while (got < 0 && errno == EINTR);
+    return done(got);
+  }
+
+  io_result read_console(handle h, void* buf, std::size_t n) override {
+    if (n < 2) return {0, EINVAL};
+    io_result r = read(h, buf, n - 1);  // room for the CR that goes before the LF
+    auto* bytes = static_cast<char*>(buf);
+    if (r.error == 0 && r.count > 0 && bytes[r.count - 1] == '\n') {
+      bytes[r.count - 1] = '\r';
+      bytes[r.count] = '\n';
+      ++r.count;
+    }
+    return r;
+  }
+
+  io_result write(handle h, const void* buf, std::size_t n) override {
+    ssize_t put;
+    do put = ::write(h, buf, n);
+    while (put < 0 && errno == EINTR);
+    return done(put);
+  }
+
+  int delete_file(const char* path) override { return zero_or_errno(unlink(path)); }
+
+  open_result open_file(const char* path, open_mode mode) override {
+    int fd = -1;
+    switch (mode) {
+      case open_mode::read_write_create:
+        fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        break;
+      case open_mode::read_only:
+        fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        break;
+      case open_mode::read_existing:
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        break;
+    }
+    return fd < 0 ? open_result{null_handle, errno} : open_result{fd, 0};
+  }
+
+  int lock_exclusive(handle h) override { return zero_or_errno(flock(h, LOCK_EX | LOCK_NB)); }
+
+  int seek(handle h, std::int64_t offset) override {
+    return lseek(h, offset, SEEK_SET) < 0 ? errno : 0;
+  }
+
+  int truncate_at_position(handle h) override {
+    const off_t here = lseek(h, 0, SEEK_CUR);
+    if (here < 0) return errno;
+    return zero_or_errno(ftruncate(h, here));
+  }
+
+  io_result file_size(handle h) override {
+    struct stat sb;
+    if (fstat(h, &sb) != 0) return {0, errno};
+    return {static_cast<std::int64_t>(sb.st_size), 0};
+  }
+
+  int close(handle h) override { return zero_or_errno(::close(h)); }
+
+  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return -1;
+    const std::size_t len = std::strlen(value);
+    if (len < cap) std::memcpy(buf, value, len + 1);
+    return static_cast<std::int64_t>(len);
+  }
+
+  [[noreturn]] void exit_process(int code) override { _exit(code); }
+};
+
+posix_platform the_host;
+platform* current = &the_host;
+
+}  // namespace
+
+platform& host_platform() { return the_host; }
+platform& os() { return *current; }
+
+platform* install_platform(platform* p) {
+  platform* previous = current;
+  current = p != nullptr ? p : &the_host;
+  return previous;
+}
+
+}  // namespace textio

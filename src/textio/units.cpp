@@ -1,0 +1,95 @@
+// units.cpp — the list of unit connections and the writing out of their buffers.
+#include "units.h"
+
+#include <new>
+
+namespace textio {
+
+namespace {
+unit_list the_units;
+bool in_progress = false;
+}  // namespace
+
+unit_list& units() { return the_units; }
+
+unit_connection* connect_unit(std::int32_t unit, std::size_t buffer_capacity) {
+  auto* c = new (std::nothrow) unit_connection;
+  if (c == nullptr) return nullptr;
+  c->at.buffer.reset(new (std::nothrow) char[buffer_capacity]);
+  if (!c->at.buffer) {
+    delete c;
+    return nullptr;
+  }
+  c->at.capacity = buffer_capacity;
+  c->id.unit = unit;
+  c->next = the_units.head;
+  the_units.head = c;
+  return c;
+}
+
+unit_connection* find_unit(std::int32_t unit) {
+  for (unit_connection* c = the_units.head; c != nullptr; c = c->next)
+    if (!c->failed && c->id.unit == unit) return c;
+  return nullptr;
+}
+
+void disconnect_unit(unit_connection* c) {
+  for (unit_connection** link = &the_units.head; *link != nullptr; link = &(*link)->next) {
+    if (*link == c) {
+      *link = c->next;
+      delete c;
+      return;
+    }
+  }
+}
+
+status write_out_buffer(unit_connection& c) {
+  if (c.at.fill == 0) return st::ok;
+  // A write-out attempt consumes the buffer whatever happens: the failure is reported and the
+  // file keeps what reached it before.
+  if (!c.id.device && os().seek(c.id.os_handle, c.at.origin) != 0) {
+    c.at.fill = 0;
+    c.at.dirty = false;
+    return st::position_failed;
+  }
+  const io_result r = os().write(c.id.os_handle, c.at.buffer.get(), c.at.fill);
+  const bool whole = r.error == 0 && r.count == static_cast<std::int64_t>(c.at.fill);
+  if (!c.id.device) c.at.origin += static_cast<std::int64_t>(c.at.fill);
+  c.at.fill = 0;
+  c.at.dirty = false;
+  return whole ? st::ok : st::write_failed;
+}
+
+status prepare_for_write(unit_connection& c) {
+  if (c.id.read_only) return st::write_failed;
+  if (c.id.device || !c.at.cut_pending) return st::ok;
+  c.at.cut_pending = false;
+  const io_result size = os().file_size(c.id.os_handle);
+  const std::int64_t position = c.at.origin + static_cast<std::int64_t>(c.at.fill);
+  if (size.error != 0) return st::cut_off_failed;
+  if (size.count <= position) return st::ok;
+  if (os().seek(c.id.os_handle, position) != 0) return st::cut_off_failed;
+  if (os().truncate_at_position(c.id.os_handle) != 0) return st::cut_off_failed;
+  return st::ok;
+}
+
+status append_byte(unit_connection& c, char byte) {
+  if (c.at.fill == c.at.capacity) {
+    const status s = write_out_buffer(c);
+    if (s != st::ok) return s;
+  }
+  c.at.buffer[c.at.fill++] = byte;
+  c.at.dirty = true;
+  c.at.last = last_operation::write;
+  return st::ok;
+}
+
+bool statement_in_progress() { return in_progress; }
+void set_statement_in_progress(bool on) { in_progress = on; }
+
+void reset_units() {
+  while (the_units.head != nullptr) disconnect_unit(the_units.head);
+  in_progress = false;
+}
+
+}  // namespace textio
