@@ -1,4 +1,4 @@
 // main.cpp — starts the run.
 #include "textio/run_frame.h"
 
-int main() { textio::start_run(); }
+int main() { textio::start_run(nullptr); }

@@ -6,8 +6,9 @@
 
 namespace textio {
 
-void start_run() {
+void start_run(void (*main_procedure)()) {
   set_up_arithmetic();
+  if (main_procedure != nullptr) main_procedure();
   os().exit_process(0);
 }
 

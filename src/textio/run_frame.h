@@ -2,10 +2,33 @@
 // the pause.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+#include "status.h"
+
 namespace textio {
 
-// Entry of the process: sets up the arithmetic, adopts the run settings and runs the survey.
-// Never returns.
-[[noreturn]] void start_run();
+// Entry of the process: sets up the arithmetic, adopts the run settings and calls the main
+// procedure, which ends the run through stop_run and exit_run. Never returns.
+[[noreturn]] void start_run(void (*main_procedure)());
+
+// Connects a numbered unit to a file. The program's only disposition is "REPLACE".
+status open_unit(std::int32_t unit, const char* name, const char* disposition);
+status close_unit(std::int32_t unit);
+// Closes every connection, newest first; the first failure is held for the report.
+status stop_run();
+// Closes every connection as stop_run does (also used by the error report).
+status close_all_units();
+// Pause (when on), then process exit with the status. Never returns.
+[[noreturn]] void exit_run(int exit_status);
+void pause_at_exit(const char* text, std::size_t length);
+
+// Where the program's file name lands on this host ("c:\temp\coords.dat" -> $TMPDIR/coords.dat
+// or /tmp/coords.dat). Writes a NUL-terminated path; false when it does not fit.
+bool host_path_of(const char* name, char* path, std::size_t capacity);
+
+// Clears the run's state (for in-process runs in tests).
+void reset_run_frame();
 
 }  // namespace textio

@@ -1,6 +1,7 @@
 // units.cpp — the list of unit connections and the writing out of their buffers.
 #include "units.h"
 
+#include <cstring>
 #include <new>
 
 namespace textio {
@@ -8,6 +9,7 @@ namespace textio {
 namespace {
 unit_list the_units;
 bool in_progress = false;
+unit_connection* current_statement_unit = nullptr;
 }  // namespace
 
 unit_list& units() { return the_units; }
@@ -37,6 +39,7 @@ void disconnect_unit(unit_connection* c) {
   for (unit_connection** link = &the_units.head; *link != nullptr; link = &(*link)->next) {
     if (*link == c) {
       *link = c->next;
+      if (current_statement_unit == c) current_statement_unit = nullptr;
       delete c;
       return;
     }
@@ -84,12 +87,31 @@ status append_byte(unit_connection& c, char byte) {
   return st::ok;
 }
 
+status connect_console(std::int32_t unit, unit_connection*& out) {
+  const bool output = unit == console_output_unit;
+  const handle h = os().std_handle(output ? std_stream::output : std_stream::input);
+  if (h == null_handle) return st::cannot_open;
+  unit_connection* c = connect_unit(unit, default_buffer_size);
+  if (c == nullptr) return st::no_memory;
+  std::strcpy(c->id.name, output ? "STDOUT" : "STDIN");
+  c->id.os_handle = h;
+  c->id.mode = output ? record_end_mode::deferred : record_end_mode::immediate;
+  c->id.device = true;
+  c->id.interactive = os().is_terminal(h);
+  out = c;
+  return st::ok;
+}
+
+unit_connection* statement_unit() { return current_statement_unit; }
+void set_statement_unit(unit_connection* c) { current_statement_unit = c; }
+
 bool statement_in_progress() { return in_progress; }
 void set_statement_in_progress(bool on) { in_progress = on; }
 
 void reset_units() {
   while (the_units.head != nullptr) disconnect_unit(the_units.head);
   in_progress = false;
+  current_statement_unit = nullptr;
 }
 
 }  // namespace textio

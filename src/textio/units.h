@@ -96,6 +96,16 @@ status prepare_for_write(unit_connection& c);
 // Appends one byte to an output buffer, writing the buffer out first when it is full.
 status append_byte(unit_connection& c, char byte);
 
+// Makes a console connection at the head of the list: console_output_unit is "STDOUT" (deferred
+// line end), console_input_unit is "STDIN". Both are devices; interactive when the handle is a
+// terminal. 0x4088 for a null standard handle, 0x004F when memory runs out.
+status connect_console(std::int32_t unit, unit_connection*& out);
+
+// The connection the statement in progress (or the last one) works on; the report's file clause
+// names it.
+unit_connection* statement_unit();
+void set_statement_unit(unit_connection* c);
+
 // Statement in progress: only one input/output statement runs at a time.
 bool statement_in_progress();
 void set_statement_in_progress(bool on);

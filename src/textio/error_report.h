@@ -1,0 +1,24 @@
+// error_report.h — the one reaction to a failure: close every unit, write one report with an
+// error number (worded from the message file "coord.err" when it can be found) and end the run
+// with exit status 4.
+#pragma once
+
+#include <cstdint>
+
+#include "status.h"
+
+namespace textio {
+
+// Returns at once for 0; any other status is reported and ends the run.
+void check_status(status s);
+[[noreturn]] void report_error(std::uint16_t error_code);
+
+// The statement being executed, named by its place in this program's own source.
+void record_statement_position(std::int32_t line, const char* source_file);
+void clear_statement_position();
+void check_subscript(std::int32_t index, std::int32_t line, const char* source_file);
+
+// Clears the statement position and the message-file state (for in-process runs in tests).
+void reset_error_report();
+
+}  // namespace textio

@@ -1,0 +1,50 @@
+// record_writer.h — output statements: one record per statement, laid out free-form (text as
+// stored, integers in 12 columns, reals in 25) or as the fixed progress line, with deferred line
+// ends on the console and immediate ones in files, and the 80-column split.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "status.h"
+#include "units.h"
+
+namespace textio {
+
+enum class record_layout { free_form, progress };
+
+// Opens the statement's record on a unit (console_output_unit, or a connected numbered unit). The
+// first console output statement makes the console output connection ("STDOUT").
+status begin_record(std::int32_t unit, record_layout layout);
+status put_text_item(const char* text, std::size_t length);
+status put_integer_item(std::int32_t value);
+status put_real_item(double value);
+// Ends the record and returns the statement's status; runs after a failed item too.
+status end_record();
+
+// A read statement has started on an interactive console input.
+void note_console_read();
+// The line end that closing a deferred-line-end unit writes, with the advance-suppress rule; then
+// the buffer is written out.
+status finish_console_line(unit_connection& c);
+
+// The 15 significant digits of a finite double, its decimal exponent k (value ~ 0.D x 10^k) and
+// whether it is zero.
+struct decimal_digits {
+  char digits[15];
+  std::int32_t exponent;
+  bool zero;
+};
+decimal_digits real_digits(double x);
+
+inline constexpr std::size_t real_field_width = 25;
+inline constexpr std::size_t integer_field_width = 12;
+// The 25-character real field (asterisks for an infinity or a NaN).
+void format_real_field(double x, char (&field)[real_field_width]);
+// A right-justified integer field of the given width (asterisks when it does not fit).
+void format_integer_field(std::int32_t value, char* field, std::size_t width);
+
+// Clears console_read_seen and the statement state (for in-process runs in tests).
+void reset_record_writer();
+
+}  // namespace textio
