@@ -16,6 +16,11 @@ void check_status(status s);
 // The statement being executed, named by its place in this program's own source.
 void record_statement_position(std::int32_t line, const char* source_file);
 void clear_statement_position();
+struct statement_position {
+  std::int32_t line = 0;  // 0: none recorded
+  const char* source_file = nullptr;
+};
+statement_position current_statement_position();
 void check_subscript(std::int32_t index, std::int32_t line, const char* source_file);
 
 // Clears the statement position and the message-file state (for in-process runs in tests).
