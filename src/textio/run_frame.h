@@ -9,12 +9,24 @@
 
 namespace textio {
 
+// What the program fixes for its whole run.
+struct runtime_settings {
+  std::size_t buffer_size;  // every disk file's buffer (a character device gets a smaller one)
+  bool pause_at_exit;       // exit_run waits for Enter first
+};
+inline constexpr runtime_settings program_settings{8192, true};
+// The settings in force; start_run adopts program_settings, tests may shrink the buffer.
+runtime_settings& run_settings();
+
 // Entry of the process: sets up the arithmetic, adopts the run settings and calls the main
 // procedure, which ends the run through stop_run and exit_run. Never returns.
 [[noreturn]] void start_run(void (*main_procedure)());
 
 // Connects a numbered unit to a file. The program's only disposition is "REPLACE".
 status open_unit(std::int32_t unit, const char* name, const char* disposition);
+// The same for a name of fixed length (blank- or NUL-padded).
+status open_unit(std::int32_t unit, const char* name, std::size_t name_length,
+                 const char* disposition);
 status close_unit(std::int32_t unit);
 // Closes every connection, newest first; the first failure is held for the report.
 status stop_run();
