@@ -258,9 +258,10 @@ status close_unit(std::int32_t unit) {
 
 namespace {
 
-// Newest first. The first connection whose close fails is held; so is the one the last
-// statement worked on, which a report still names after everything is closed.
-status close_every_connection(unit_connection*& first_failed) {
+// Newest first. The first connection whose close fails is held for the report; so is the
+// connection the failing statement worked on when a report closes everything, because the
+// report still names it afterwards.
+status close_every_connection(unit_connection*& first_failed, unit_connection* keep) {
   status first = st::ok;
   first_failed = nullptr;
   unit_connection* c = units().head;
@@ -269,7 +270,7 @@ status close_every_connection(unit_connection*& first_failed) {
     if (!c->failed) {  // a failed connection is held as it is and not closed again
       const status s = close_connection(*c);
       if (s != st::ok && first_failed == nullptr) first_failed = c;
-      if (c == first_failed || c == statement_unit()) {
+      if (c == first_failed || c == keep) {
         hold_for_report(*c);
       } else {
         disconnect_unit(c);
@@ -285,14 +286,14 @@ status close_every_connection(unit_connection*& first_failed) {
 
 status close_all_units() {
   unit_connection* first_failed = nullptr;
-  return close_every_connection(first_failed);
+  return close_every_connection(first_failed, statement_unit());
 }
 
 status stop_run() {
   // There is no stop code, so the stop writes nothing of its own; its failure is a close's.
   unit_connection* first_failed = nullptr;
-  const status s = close_every_connection(first_failed);
-  if (first_failed != nullptr) set_statement_unit(first_failed);
+  const status s = close_every_connection(first_failed, nullptr);
+  set_statement_unit(first_failed);
   return s;
 }
 
