@@ -28,9 +28,11 @@ status open_unit(std::int32_t unit, const char* name, const char* disposition);
 status open_unit(std::int32_t unit, const char* name, std::size_t name_length,
                  const char* disposition);
 status close_unit(std::int32_t unit);
-// Closes every connection, newest first; the first failure is held for the report.
+// Closes every connection, newest first; the first failure is held for the report and becomes
+// the statement's connection.
 status stop_run();
-// Closes every connection as stop_run does (also used by the error report).
+// Closes every connection as stop_run does, for the error report: the connection the failing
+// statement worked on is closed but held (answering to no unit) so the report can still name it.
 status close_all_units();
 // Pause (when on), then process exit with the status. Never returns.
 [[noreturn]] void exit_run(int exit_status);
