@@ -36,6 +36,9 @@ struct decimal_digits {
   bool zero;
 };
 decimal_digits real_digits(double x);
+// The first estimate of real_digits for a finite a > 0: the number of digits before the decimal
+// point (10^(k-1) <= a < 10^k), one less when a < 1 lies just above a power of ten.
+std::int32_t decimal_order(double a);
 
 inline constexpr std::size_t real_field_width = 25;
 inline constexpr std::size_t integer_field_width = 12;
