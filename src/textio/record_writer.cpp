@@ -325,6 +325,11 @@ decimal_digits real_digits(double x) {
     d.zero = true;
     return d;
   }
+  if (exponent_all_ones(x)) {
+    // No digits exist; the field shows asterisks before it ever asks.
+    std::memset(d.digits, '*', sizeof d.digits);
+    return d;
+  }
   const double a = x < 0.0 ? -x : x;
   const std::int32_t k0 = decimal_order(a);
   const std::uint64_t n = scaled_integer(x, 15 - k0);

@@ -29,7 +29,7 @@ void note_console_read();
 status finish_console_line(unit_connection& c);
 
 // The 15 significant digits of a finite double, its decimal exponent k (value ~ 0.D x 10^k) and
-// whether it is zero.
+// whether it is zero. An infinity or a NaN has 15 asterisks for digits.
 struct decimal_digits {
   char digits[15];
   std::int32_t exponent;

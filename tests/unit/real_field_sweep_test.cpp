@@ -163,7 +163,7 @@ TEST(RealDigitsSweep, MatchesTheExactModelOfTheSteps) {
   constexpr int random_count = 900000;
   constexpr int delicate_count = 100000;
   long mismatches = 0;
-  long differs_from_correct_rounding = 0;
+  long differs_from_correct_rounding[2] = {0, 0};  // random, delicate
   for (int i = 0; i < random_count + delicate_count; ++i) {
     const double x = i < random_count ? random_finite(rng) : random_delicate(rng);
     const decimal_digits d = real_digits(x);
@@ -175,11 +175,15 @@ TEST(RealDigitsSweep, MatchesTheExactModelOfTheSteps) {
                       << " e" << d.exponent << ", model " << m.digits << " e" << m.exponent;
     }
     const model_digits exact = correctly_rounded(x);
-    if (exact.digits != got || exact.exponent != d.exponent) ++differs_from_correct_rounding;
+    if (exact.digits != got || exact.exponent != d.exponent)
+      ++differs_from_correct_rounding[i < random_count ? 0 : 1];
   }
   EXPECT_EQ(mismatches, 0);
-  std::printf("[ stat     ] %ld of %d values differ from the correctly rounded 15 digits\n",
-              differs_from_correct_rounding, random_count + delicate_count);
+  std::printf(
+      "[ stat     ] differ from the correctly rounded 15 digits: %ld of %d random values, "
+      "%ld of %d values next to powers of ten and band edges\n",
+      differs_from_correct_rounding[0], random_count, differs_from_correct_rounding[1],
+      delicate_count);
 }
 
 // The digit count near every power of ten a double can reach follows the exact side of the
