@@ -90,8 +90,10 @@ TEST(RealField, InfinitiesAndNaNsAreAsterisks) {
   const double values[] = {inf, -inf, std::numeric_limits<double>::quiet_NaN(),
                            -std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::signaling_NaN()};
-  for (double v : values)
+  for (double v : values) {
     EXPECT_EQ(real_field(v), std::string(25, '*')) << v;
+    EXPECT_EQ(std::string(real_digits(v).digits, 15), std::string(15, '*')) << v;
+  }
 }
 
 // The field of +-1 x 10^n with 15 digits "100000000000000", built here from n alone.
