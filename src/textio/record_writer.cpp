@@ -306,11 +306,13 @@ constexpr std::size_t fixed_form_width = 20;
 std::int32_t decimal_order(double a) {
   if (a >= 1.0 && a < 10.0) return 1;
   const extended log = log10_extended(extended(a));
+  // Below 1, a value up to 0.00001 above a power of ten in the logarithm counts one digit short,
+  // so it is scaled to 16 digits and its last digit is cut rather than rounded.
   if (a < 1.0) return truncate_to_int32(log - extended(0.00001));
   // Just below a large power of ten the logarithm lands within rounding of the integer and
   // cannot tell the sides apart; the comparison with the power itself can.
   const extended nearest = round_to_integer(log);
-  if (below(abs(log - nearest), extended(1e-9))) {
+  if (compare(abs(log - nearest), extended(1e-9)) == ordering::less) {
     const std::int32_t n = truncate_to_int32(nearest);
     return at_or_above_power_of_ten(a, n) ? n + 1 : n;
   }
