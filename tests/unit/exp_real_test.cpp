@@ -62,8 +62,11 @@ TEST(ExpReal, SpecialCasesByExponent) {
       // the tie
       {"2^-53 is 1 + x, not e^x", 0x1p-53, 1.0},
       {"-2^-32", -0x1p-32, 1.0 - 0x1p-32},
-      {"just below 2^-31", 0x1.fffffffffffffp-32, 1.0 + 0x1p-31},
-      {"2^-31 takes the general path", 0x1p-31, 1.0 + 0x1p-31},
+      // Both sides of 2^-31 with 1 + x exactly halfway between two doubles and the even one
+      // below: 1 + x rounds down, while the general path keeps e^x - (1 + x) = x^2/2 (about
+      // 2^-63) and rounds up.
+      {"largest exponent taking 1 + x", 0x1.ffffe8p-32, 0x1.00000001ffffep+0},
+      {"2^-31 and above take the general path", 0x1.000004p-31, 0x1.0000000200001p+0},
       {"one", 1.0, 0x1.5bf0a8b145769p+1},
       {"minus one", -1.0, 0x1.78b56362cef38p-2},
   };
