@@ -28,12 +28,11 @@ void NOTIFY(const pass_observer& OBSERVER, std::int32_t COUNTER, const double (&
 
 double LEXF(const double& X) {
   const extended XE(X);
-  // Each exponent is rounded to double as the argument of exp_real.
-  const double FOFX_1 = (extended(LEXF_GAUSS_SCALE) *
-                         EXPONENTIAL((-(XE * XE * LEXF_GAUSS_WIDTH)).to_double(), __LINE__))
-                            .to_double();
-  const double FOFX_2 =
-      (extended(5.0) * EXPONENTIAL((-(XE * XE)).to_double(), __LINE__) - extended(1.0)).to_double();
+  // Each exponent is rounded to double as the argument of exp_real, whose result is a double.
+  const double GAUSSIAN = EXPONENTIAL((-(XE * XE * LEXF_GAUSS_WIDTH)).to_double(), __LINE__);
+  const double FOFX_1 = (extended(LEXF_GAUSS_SCALE) * extended(GAUSSIAN)).to_double();
+  const double BELL = EXPONENTIAL((-(XE * XE)).to_double(), __LINE__);
+  const double FOFX_2 = (extended(5.0) * extended(BELL) - extended(1.0)).to_double();
   // Powers by repeated multiplication from X*X; a minus term is negated and then added.
   const extended X2 = XE * XE;
   const extended X3 = X2 * XE;

@@ -63,7 +63,7 @@ TEST(Truncate, DropsEverythingAfterTheFourthDecimalInWorkingPrecision) {
       {"1000000.0", "-214748.3648000001"},
       {"214748.3647", "214748.3647"},
       {"-214748.3648", "-214748.3648"},
-      {"-0.00005", "0.0"},
+      {"-0.00005", "0.0"},  // a positive zero: compared bit for bit
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.typed);
@@ -71,13 +71,6 @@ TEST(Truncate, DropsEverythingAfterTheFourthDecimalInWorkingPrecision) {
     TRUNCATE(v);
     EXPECT_SAME_DOUBLE(v, decimal(r.expected));
   }
-}
-
-TEST(Truncate, NegativeValueBelowTheFourthDecimalBecomesPositiveZero) {
-  double v = -0.00005;
-  TRUNCATE(v);
-  EXPECT_EQ(v, 0.0);
-  EXPECT_FALSE(std::signbit(v));
 }
 
 TEST(Truncate, NotANumberAndInfinityFollowTheOutOfRangeConversion) {
