@@ -610,6 +610,19 @@ TEST(ReaderRepeat, ARepetitionEndsWithItsStatement) {
   EXPECT_EQ(b, 5.0);
 }
 
+// The copy of a repeated text value is the only allocation; a capacity that cannot be had fails
+// the statement before anything is stored.
+TEST(ReaderRepeat, NoMemoryForTheSavedText) {
+  reader_host host({"2*a", "3"}, redirected_crlf);
+  char target = '?';
+  const std::size_t unobtainable = static_cast<std::size_t>(-1) / 2 + 1;
+  begin_read();
+  EXPECT_EQ(read_text_item(&target, unobtainable), st::no_memory);
+  EXPECT_EQ(end_read(), st::no_memory);
+  EXPECT_EQ(target, '?');
+  EXPECT_EQ(error_column(), 0) << "not a field failure";
+}
+
 TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
   struct row {
     const char* name;
