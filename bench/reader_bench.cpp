@@ -207,9 +207,3 @@ void BM_ReaderSkipLongLine(benchmark::State& state) {
 BENCHMARK(BM_ReaderSkipLongLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// TEMPORARY, until the record writer is merged: its note_console_read is what the reader calls
-// on a terminal. Weak, so the writer's own definition wins once it is linked in.
-__attribute__((weak)) void textio::note_console_read() {}
-
-BENCHMARK_MAIN();

@@ -87,5 +87,3 @@ void BM_snprintf_15E(benchmark::State& state) {
 BENCHMARK(BM_snprintf_15E);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -17,3 +17,11 @@ void check_status(status s) {
 }
 
 }  // namespace textio
+
+namespace textio {
+void check_subscript(std::int32_t index, std::int32_t line, const char* source_file) {
+  if (index >= 1 && index <= 7) return;
+  record_statement_position(line, source_file);
+  check_status(subscript_error_code);
+}
+}  // namespace textio
