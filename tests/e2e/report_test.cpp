@@ -1,0 +1,193 @@
+// End-to-end error reports of build/survey: which failure gives which number, where the message
+// file is found, and the wording taken from it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string CRLF = "\r\n";
+const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+const std::string one_location = "n\n1.125 2.375\n";
+const std::size_t record_size = 152;
+
+std::string shipped_message_file() {
+  return read_file(std::string(SURVEY_BUILD_DIR) + "/coord.err");
+}
+
+// The shipped file with the message of one error number replaced.
+std::string message_file_with(int error_number, const std::string& text) {
+  std::string image = shipped_message_file();
+  const std::size_t at = record_size * static_cast<std::size_t>(error_number - 1);
+  image.replace(at, 147, std::string(147, '\0'));
+  image.replace(at, text.size(), text);
+  image[at + 147] = 2;  // a program error: nothing follows the references
+  image[at + 148] = 0;  // no references
+  return image;
+}
+
+// What stands between the console's last line end and the pause.
+std::string report_of(const run_result& r) {
+  const std::size_t pause = r.output.rfind(pause_texts);
+  if (pause == std::string::npos || pause + pause_texts.size() != r.output.size()) return "";
+  // Every failing run here ends its console output on an open prompt, closed by one CR LF.
+  std::size_t start = 0;
+  for (const std::string prompt : {"(y/n) ", "next to it: ", "on the right: "}) {
+    const std::size_t at = r.output.rfind(prompt + CRLF, pause);
+    if (at != std::string::npos) start = std::max(start, at + prompt.size() + CRLF.size());
+  }
+  return r.output.substr(start, pause - start);
+}
+
+std::string fallback(int error_number) {
+  return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
+         CRLF;
+}
+
+std::string first_record() {
+  return "Location " + std::string(11, ' ') + "1:" + CRLF;
+}
+
+TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
+  struct row {
+    const char* what;
+    std::string input;
+    int error_number;
+    std::size_t finished_locations;
+  };
+  const row rows[] = {
+      {"empty standard input", "", 94, 0},
+      {"letters given to a number prompt", one_location + "y\nabc\n", 113, 1},
+      {"a number followed by a letter", one_location + "y\n1.5q 0 2\n", 112, 1},
+      {"a repeat count of zero", one_location + "n\n0*1\n", 126, 1},
+      {"input ending before the seventh location", one_location + one_location, 94, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    private_dir dir;
+    const run_result run = run_survey(dir.path(), {.input = r.input});
+    EXPECT_EQ(run.exit_status, 4);
+    EXPECT_EQ(report_of(run), fallback(r.error_number)) << run.output;
+    EXPECT_EQ(run.errors, "");
+    const std::string file = read_file(dir.file("coords.dat"));
+    std::size_t records = 0;
+    for (std::size_t at = file.find(CRLF); at != std::string::npos; at = file.find(CRLF, at + 1))
+      ++records;
+    EXPECT_EQ(records, 5 * r.finished_locations) << file;
+    if (r.finished_locations > 0) EXPECT_EQ(file.rfind(first_record(), 0), 0u) << file;
+  }
+}
+
+TEST(Report, MissingDirectoryIsReportedBeforeAnyPrompt) {
+  private_dir dir;
+  const run_result r = run_survey(dir.file("missing"), {.input = one_location, .cwd = dir.path()});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(r.output, fallback(137) + pause_texts);
+}
+
+TEST(Report, LockedFileIsReportedAndLeftAsItWas) {
+  private_dir dir;
+  write_file(dir.file("coords.dat"), "someone else's");
+  const int fd = open(dir.file("coords.dat").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const run_result r = run_survey(dir.path(), {.input = one_location});
+  close(fd);
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(r.output, fallback(160) + pause_texts);
+  EXPECT_EQ(read_file(dir.file("coords.dat")), "someone else's");
+}
+
+TEST(Report, MessageFileInTheWorkingDirectoryGivesTheMessageForm) {
+  private_dir dir;
+  write_file(dir.file("coord.err"), shipped_message_file());
+  const run_result r = run_survey(dir.path(), {.input = one_location + "y\nabc\n"});
+  EXPECT_EQ(r.exit_status, 4);
+  const std::string report = report_of(r);
+  EXPECT_EQ(report.find("Cannot open error file"), std::string::npos) << report;
+  EXPECT_NE(report.find("FILE=STDIN"), std::string::npos) << report;
+  EXPECT_NE(report.find("RECORD=4"), std::string::npos) << "the fourth input line" << report;
+  EXPECT_NE(report.find("dialogue.cpp"), std::string::npos) << report;
+  EXPECT_EQ(report.substr(report.size() - 3), "." + CRLF);
+}
+
+TEST(Report, MessageFileFoundOnlyAlongPath) {
+  private_dir dir;
+  private_dir elsewhere;
+  const std::string bin = elsewhere.file("bin");
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  write_file(bin + "/coord.err", shipped_message_file());
+  const run_result r = run_survey(
+      dir.path(),
+      {.input = "y\nabc\n", .env = {{"PATH", "/usr/bin::" + elsewhere.path() + ":" + bin + "/"}}});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(report_of(r).find("Cannot open error file"), std::string::npos) << r.output;
+  EXPECT_NE(report_of(r).find("FILE=STDIN"), std::string::npos) << r.output;
+}
+
+TEST(Report, PathOf1024CharactersOrMoreIsNotSearched) {
+  private_dir dir;
+  private_dir elsewhere;
+  write_file(elsewhere.file("coord.err"), shipped_message_file());
+  std::string path = elsewhere.path();
+  while (path.size() < 1024)
+    path = "/nonexistent:" + path;
+  const run_result r = run_survey(dir.path(), {.input = "y\nabc\n", .env = {{"PATH", path}}});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(report_of(r), fallback(113));
+}
+
+TEST(Report, ForeignSignatureGivesTheIncompatibleForm) {
+  private_dir dir;
+  std::string image = shipped_message_file();
+  image.replace(0, 11, "#other 3.00");
+  write_file(dir.file("coord.err"), image);
+  const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + CRLF);
+}
+
+TEST(Report, TruncatedMessageFileGivesTheIncompatibleForm) {
+  private_dir dir;
+  write_file(dir.file("coord.err"), shipped_message_file().substr(0, record_size * 260));
+  const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
+  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + CRLF);
+}
+
+TEST(Report, LongMessageBreaksAtTheLastBlankAmongTheFirstEighty) {
+  private_dir dir;
+  const std::string words =
+      "This message is deliberately long so that it cannot stand on one line of the report "
+      "and must be broken";
+  write_file(dir.file("coord.err"), message_file_with(113, words));
+  const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
+  const std::string report = report_of(r);
+  // The last blank among the first 80 characters is at position 78 (before "of").
+  const std::size_t cut = words.rfind(' ', 79);
+  ASSERT_LT(cut, 80u);
+  EXPECT_EQ(report.substr(0, cut + 2), words.substr(0, cut) + CRLF) << report;
+  EXPECT_EQ(report.substr(cut + 2, 1), " ") << "the next line begins with the blank";
+}
+
+TEST(Report, ReportLongerThan255CharactersIsCut) {
+  private_dir dir;
+  std::string escapes;
+  for (int i = 0; i < 40; ++i)
+    escapes += "%\x14";  // each stands for a whole phrase
+  write_file(dir.file("coord.err"), message_file_with(113, "Long: " + escapes));
+  const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(report_of(r).size(), 255u) << r.output;
+  EXPECT_EQ(report_of(r).rfind("Long: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace e2e
