@@ -90,42 +90,38 @@ TEST(SurveyRun, CompleteRunWritesThirtyFiveRecordsAndTheClosingTexts) {
   EXPECT_EQ(locations, 7u);
 }
 
-TEST(SurveyRun, ZeroWidthBracketWritesAsterisksAndWalksSouth) {
-  private_dir dir;
-  const run_result r = run_survey(dir.path(), {.input = seven_answers});
-  ASSERT_EQ(r.exit_status, 0);
-  const std::string file = read_file(dir.file("coords.dat"));
-  const std::string stars = std::string(25, '*');
-  EXPECT_NE(
-      file.find("Location " + blanks(11) + "5:" + CRLF + "x: " + fixed_field("2.50000000000000") +
-                CRLF + "y: " + stars + CRLF + "Go " + fixed_field("75.0000000000000") +
-                " miles East" + CRLF + "Go " + stars + " miles South" + CRLF),
-      std::string::npos)
-      << file;
+std::string location_records(int number, const std::string& x, const std::string& y,
+                             const std::string& east_west, const std::string& north_south) {
+  return "Location " + blanks(11) + std::to_string(number) + ":" + CRLF + "x: " + x + CRLF +
+         "y: " + y + CRLF + "Go " + east_west + CRLF + "Go " + north_south + CRLF;
 }
 
-TEST(SurveyRun, RootTruncatedToZeroWalksEastZeroMiles) {
+TEST(SurveyRun, LocationsWalkTheWayTheirSignsSay) {
   private_dir dir;
   const run_result r = run_survey(dir.path(), {.input = seven_answers});
   ASSERT_EQ(r.exit_status, 0);
   const std::string file = read_file(dir.file("coords.dat"));
-  EXPECT_NE(file.find("Location " + blanks(11) + "3:" + CRLF +
-                      "x: " + fixed_field("0.00000000000000") + CRLF),
-            std::string::npos);
-  EXPECT_NE(file.find("Go " + fixed_field("0.00000000000000") + " miles East" + CRLF),
-            std::string::npos);
-}
-
-TEST(SurveyRun, NegativeRootWalksWest) {
-  private_dir dir;
-  const run_result r = run_survey(dir.path(), {.input = seven_answers});
-  ASSERT_EQ(r.exit_status, 0);
-  const std::string file = read_file(dir.file("coords.dat"));
-  EXPECT_NE(file.find("Location " + blanks(11) + "4:" + CRLF +
-                      "x: " + fixed_field("-1.26850000000000") + CRLF),
-            std::string::npos);
-  EXPECT_NE(file.find("Go " + fixed_field("38.0550000000000") + " miles West" + CRLF),
-            std::string::npos);
+  const std::string stars(25, '*');
+  struct row {
+    const char* what;
+    std::string records;
+  };
+  const row rows[] = {
+      {"a root truncated to zero walks East zero miles",
+       location_records(3, fixed_field("0.00000000000000"), fixed_field("205.592985414232"),
+                        fixed_field("0.00000000000000") + " miles East",
+                        fixed_field("6167.78956242697") + " miles North")},
+      // -1.2686 lies just below its four decimals in binary, so it truncates to -1.2685.
+      {"a negative root walks West by its magnitude",
+       location_records(4, fixed_field("-1.26850000000000"), fixed_field("1.09458914707918"),
+                        fixed_field("38.0550000000000") + " miles West",
+                        fixed_field("32.8376744123755") + " miles North")},
+      {"a bracket of zero width divides zero by zero: asterisks, and South",
+       location_records(5, fixed_field("2.50000000000000"), stars,
+                        fixed_field("75.0000000000000") + " miles East", stars + " miles South")},
+  };
+  for (const row& w : rows)
+    EXPECT_NE(file.find(w.records), std::string::npos) << w.what << file;
 }
 
 TEST(SurveyRun, ExistingFileIsReplacedWhole) {
