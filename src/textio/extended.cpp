@@ -1,4 +1,5 @@
-// extended.cpp — the native backend of the working precision: the x87 80-bit format.
+// extended.cpp — the working precision on its two backends (the x87 unit, or the integer
+// emulation), the powers of ten and the exponential.
 #include "extended.h"
 
 #include <cfenv>
@@ -6,6 +7,8 @@
 #include <cstring>
 
 namespace textio {
+
+#if TEXTIO_EXTENDED_X87
 
 namespace {
 
@@ -32,9 +35,12 @@ extended extended::from_bits(std::uint16_t sign_exponent, std::uint64_t signific
   return extended(raw_tag{}, v);
 }
 
-std::uint16_t extended::sign_exponent() const { return layout_of(v_).sign_exponent; }
-std::uint64_t extended::significand() const { return layout_of(v_).significand; }
-bool extended::is_finite() const { return (sign_exponent() & 0x7FFFu) != 0x7FFFu; }
+std::uint16_t extended::sign_exponent() const {
+  return layout_of(v_).sign_exponent;
+}
+std::uint64_t extended::significand() const {
+  return layout_of(v_).significand;
+}
 
 ordering compare(extended a, extended b) {
   if (a.v_ < b.v_) return ordering::less;
@@ -50,18 +56,57 @@ std::int32_t truncate_to_int32(extended v) {
   return static_cast<std::int32_t>(t);
 }
 
-extended round_to_integer(extended v) { return extended(extended::raw_tag{}, __builtin_rintl(v.v_)); }
+extended round_to_integer(extended v) {
+  return extended(extended::raw_tag{}, __builtin_rintl(v.v_));
+}
 
 extended scale_by_power_of_two(extended v, int n) {
   return extended(extended::raw_tag{}, __builtin_scalbnl(v.v_, n));
 }
 
-extended log10_extended(extended v) { return extended(extended::raw_tag{}, __builtin_log10l(v.v_)); }
+extended log10_extended(extended v) {
+  return extended(extended::raw_tag{}, __builtin_log10l(v.v_));
+}
 
+void set_up_arithmetic() {
+  // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
+  asm volatile("fninit");
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+#else
+
+ordering compare(extended a, extended b) {
+  return compare(a.v_, b.v_);
+}
+
+std::int32_t truncate_to_int32(extended v) {
+  return truncate_to_int32(v.v_);
+}
+
+extended round_to_integer(extended v) {
+  return extended(extended::raw_tag{}, round_to_integer(v.v_));
+}
+
+extended scale_by_power_of_two(extended v, int n) {
+  return extended(extended::raw_tag{}, scale_by_power_of_two(v.v_, n));
+}
+
+extended log10_extended(extended v) {
+  return extended(extended::raw_tag{}, log10_extended(v.v_));
+}
+
+// The emulation has no unit to set up: its rounding and masked exceptions are built in.
+void set_up_arithmetic() {}
+
+#endif
+
+// Both backends evaluate 2^f by one integer routine: the hardware instruction for it differs
+// in the last bit between processors.
 extended exp2_fraction(extended f) {
-  long double m1;
-  asm("f2xm1" : "=t"(m1) : "0"(f.v_));
-  return extended(extended::raw_tag{}, m1 + 1.0L);
+  const soft_extended r =
+      exp2_fraction(soft_extended::from_bits(f.sign_exponent(), f.significand()));
+  return extended::from_bits(r.sign_exponent(), r.significand());
 }
 
 extended power_of_ten(std::uint32_t n) {
@@ -72,12 +117,6 @@ extended power_of_ten(std::uint32_t n) {
     if (n & 1u) r = r * b;
   }
   return r;
-}
-
-void set_up_arithmetic() {
-  // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
-  asm volatile("fninit");
-  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 double exp_real(double x) {
