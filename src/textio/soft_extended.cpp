@@ -120,6 +120,8 @@ bool is_nan_like(const unpacked& u) {
 soft_extended propagate(soft_extended a, const unpacked& ua, soft_extended b, const unpacked& ub) {
   if (ua.k == kind::unsupported || ub.k == kind::unsupported) return default_nan();
   if (ua.k == kind::nan && ub.k == kind::nan) {
+    // Of equal significands the unit keeps the positive NaN.
+    if (a.significand() == b.significand()) return quieted(ua.negative ? b : a);
     return quieted(b.significand() > a.significand() ? b : a);
   }
   return quieted(ua.k == kind::nan ? a : b);
