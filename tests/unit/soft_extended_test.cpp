@@ -397,6 +397,37 @@ TEST(SoftExtendedAgainstUnit, ScaleByPowerOfTwo) {
   EXPECT_EQ(log.count(), 0);
 }
 
+// The working-precision type, whichever backend the build chose, against the unit.
+TEST(SoftExtendedAgainstUnit, BuildBackendOfTheWorkingPrecision) {
+  operand_source source(7, false);
+  mismatch_log log;
+  auto as_extended = [](soft_extended v) {
+    return extended::from_bits(v.sign_exponent(), v.significand());
+  };
+  auto same = [](extended e, long double n) {
+    return bits80{e.sign_exponent(), e.significand()} == bits_of(n);
+  };
+  for (long i = 0; i < 300'000 / sweep_divisor; ++i) {
+    const soft_extended a = source.value();
+    const soft_extended b = source.partner(a);
+    const extended x = as_extended(a);
+    const extended y = as_extended(b);
+    const long double p = native(a);
+    const long double q = native(b);
+    const int n = source.below(40000) - 20000;
+    const bool all_same = same(x + y, p + q) && same(x - y, p - q) && same(x * y, p * q) &&
+                          same(x / y, p / q) && same(-x, -p) && same(abs(x), __builtin_fabsl(p)) &&
+                          compare(x, y) == native_compare(p, q) && x.is_nan() == (p != p) &&
+                          std::bit_cast<std::uint64_t>(x.to_double()) ==
+                              std::bit_cast<std::uint64_t>(static_cast<double>(p)) &&
+                          same(round_to_integer(x), native_round_to_integer(p)) &&
+                          same(scale_by_power_of_two(x, n), native_scale(p, n)) &&
+                          truncate_to_int32(x) == native_truncate(p);
+    log.check(all_same, [&] { return pair_text("?", a, b) + " n=" + std::to_string(n); });
+  }
+  EXPECT_EQ(log.count(), 0);
+}
+
 #endif  // SOFT_TEST_HAVE_X87
 
 }  // namespace
