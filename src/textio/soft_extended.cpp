@@ -354,7 +354,7 @@ std::optional<soft_extended> exp2_in_limbs(const unpacked& f) {
 }
 
 soft_extended exp2_of_small(const unpacked& f) {
-  if (auto r = exp2_in_limbs<3>(f)) return *r;
+  if (auto r = exp2_in_limbs<2>(f)) return *r;
   if (auto r = exp2_in_limbs<6>(f)) return *r;
   // Nothing this close to a rounding boundary is known; the widest evaluation decides.
   if (auto r = exp2_in_limbs<12>(f)) return *r;
@@ -598,6 +598,16 @@ soft_extended exp2_fraction(soft_extended f) {
   const std::int32_t n = truncate_to_int32(whole);
   const int power = n != INT32_MIN ? n : (u.negative ? -(1 << 30) : (1 << 30));
   return scale_by_power_of_two(exp2_fraction(f - whole), power);
+}
+
+bool detail::exp2_fraction_in_limbs(int limbs, soft_extended f, soft_extended& result) {
+  const unpacked u = unpack(f);
+  std::optional<soft_extended> r;
+  if (limbs == 2) r = exp2_in_limbs<2>(u);
+  if (limbs == 6) r = exp2_in_limbs<6>(u);
+  if (limbs == 12) r = exp2_in_limbs<12>(u);
+  if (r) result = *r;
+  return r.has_value();
 }
 
 soft_extended log10_extended(soft_extended v) {

@@ -82,6 +82,12 @@ soft_extended log10_extended(soft_extended v);
 // such a fraction first; NaNs propagate.
 soft_extended exp2_fraction(soft_extended f);
 
+namespace detail {
+// One evaluation of 2^f, 0 < |f| <= 1/2, in fixed point of 2, 6 or 12 limbs of 64 bits; false
+// when that width cannot decide the rounding. exp2_fraction widens until one decides.
+bool exp2_fraction_in_limbs(int limbs, soft_extended f, soft_extended& result);
+}  // namespace detail
+
 constexpr soft_extended soft_extended::from_magnitude(bool negative, std::uint64_t magnitude) {
   const std::uint16_t sign = negative ? 0x8000u : 0u;
   if (magnitude == 0) return from_bits(sign, 0);

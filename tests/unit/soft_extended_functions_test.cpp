@@ -148,6 +148,24 @@ TEST(SoftExp2Fraction, CorrectlyRoundedOverASeededSample) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(SoftExp2Fraction, EveryEvaluationWidthRoundsCorrectly) {
+  fraction_source source(13);
+  for (const int limbs : {2, 6, 12}) {
+    long undecided = 0;
+    for (long i = 0; i < 5'000; ++i) {
+      const soft_extended f = source.next();
+      if (f.significand() == 0) continue;
+      soft_extended r;
+      if (!detail::exp2_fraction_in_limbs(limbs, f, r)) {
+        ++undecided;
+        continue;
+      }
+      ASSERT_EQ(hex(r), hex(exp2_reference(f))) << limbs << " limbs, f = " << hex(f);
+    }
+    EXPECT_EQ(undecided, 0) << limbs << " limbs";
+  }
+}
+
 TEST(SoftExp2Fraction, WorkingPrecisionUsesTheSameRoutine) {
   fraction_source source(12);
   for (long i = 0; i < 20'000; ++i) {
