@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <optional>
+#include <utility>
 
 namespace textio {
 
