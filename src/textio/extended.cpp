@@ -1,4 +1,5 @@
-// extended.cpp — the native backend of the working precision: the x87 80-bit format.
+// extended.cpp — the working precision on its two backends (the x87 unit, or the integer
+// emulation), the powers of ten and the exponential.
 #include "extended.h"
 
 #include <cfenv>
@@ -6,6 +7,8 @@
 #include <cstring>
 
 namespace textio {
+
+#if TEXTIO_EXTENDED_X87
 
 namespace {
 
@@ -38,9 +41,6 @@ std::uint16_t extended::sign_exponent() const {
 std::uint64_t extended::significand() const {
   return layout_of(v_).significand;
 }
-bool extended::is_finite() const {
-  return (sign_exponent() & 0x7FFFu) != 0x7FFFu;
-}
 
 ordering compare(extended a, extended b) {
   if (a.v_ < b.v_) return ordering::less;
@@ -68,22 +68,6 @@ extended log10_extended(extended v) {
   return extended(extended::raw_tag{}, __builtin_log10l(v.v_));
 }
 
-extended exp2_fraction(extended f) {
-  long double m1;
-  asm("f2xm1" : "=t"(m1) : "0"(f.v_));
-  return extended(extended::raw_tag{}, m1 + 1.0L);
-}
-
-extended power_of_ten(std::uint32_t n) {
-  extended r = (n & 1u) ? extended(10.0) : extended(1.0);
-  extended b(10.0);
-  for (n >>= 1; n != 0; n >>= 1) {
-    b = b * b;
-    if (n & 1u) r = r * b;
-  }
-  return r;
-}
-
 void set_up_arithmetic() {
   // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
   asm volatile("fninit");
@@ -94,6 +78,51 @@ void set_up_arithmetic() {
   asm volatile("ldmxcsr %0" : : "m"(sse_defaults));
 #endif
   std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+#else
+
+ordering compare(extended a, extended b) {
+  return compare(a.v_, b.v_);
+}
+
+std::int32_t truncate_to_int32(extended v) {
+  return truncate_to_int32(v.v_);
+}
+
+extended round_to_integer(extended v) {
+  return extended(extended::raw_tag{}, round_to_integer(v.v_));
+}
+
+extended scale_by_power_of_two(extended v, int n) {
+  return extended(extended::raw_tag{}, scale_by_power_of_two(v.v_, n));
+}
+
+extended log10_extended(extended v) {
+  return extended(extended::raw_tag{}, log10_extended(v.v_));
+}
+
+// The emulation has no unit to set up: its rounding and masked exceptions are built in.
+void set_up_arithmetic() {}
+
+#endif
+
+// Both backends evaluate 2^f by one integer routine: the hardware instruction for it differs
+// in the last bit between processors.
+extended exp2_fraction(extended f) {
+  const soft_extended r =
+      exp2_fraction(soft_extended::from_bits(f.sign_exponent(), f.significand()));
+  return extended::from_bits(r.sign_exponent(), r.significand());
+}
+
+extended power_of_ten(std::uint32_t n) {
+  extended r = (n & 1u) ? extended(10.0) : extended(1.0);
+  extended b(10.0);
+  for (n >>= 1; n != 0; n >>= 1) {
+    b = b * b;
+    if (n & 1u) r = r * b;
+  }
+  return r;
 }
 
 double exp_real(double x) {

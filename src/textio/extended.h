@@ -3,46 +3,89 @@
 // a 32-bit integer, powers of ten and the exponential.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
-#include <limits>
+
+#include "textio/soft_extended.h"
+
+// The x87 unit itself where long double is its 80-bit format; the integer emulation everywhere
+// else, or on request, so that every host computes the same digits.
+#if !defined(SURVEY_SOFT_EXTENDED) && (defined(__x86_64__) || defined(__i386__)) && \
+    LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#define TEXTIO_EXTENDED_X87 1
+#else
+#define TEXTIO_EXTENDED_X87 0
+#endif
 
 namespace textio {
-
-enum class ordering { less, equal, greater, unordered };
 
 // Every real expression of the program is evaluated in this type and rounded to double only where
 // a value is assigned, written, or passed to or returned from exp_real. The class keeps the
 // compiler from choosing a precision: there is no implicit conversion back to double.
 class extended {
+#if TEXTIO_EXTENDED_X87
+  using representation = long double;
+#else
+  using representation = soft_extended;
+#endif
+
  public:
-  constexpr extended() : v_(0.0L) {}
+  constexpr extended() : v_(0.0) {}
   constexpr extended(double d) : v_(d) {}  // exact: every double is an extended value
 
-  static constexpr extended from_int32(std::int32_t i) { return extended(raw_tag{}, i); }
+  static constexpr extended from_int32(std::int32_t i) {
+#if TEXTIO_EXTENDED_X87
+    return extended(raw_tag{}, i);
+#else
+    return extended(raw_tag{}, soft_extended::from_int32(i));
+#endif
+  }
   static extended from_bits(std::uint16_t sign_exponent, std::uint64_t significand);
 
-  double to_double() const { return static_cast<double>(v_); }  // one rounding, nearest even
+  double to_double() const;  // one rounding, nearest even
   std::uint16_t sign_exponent() const;
   std::uint64_t significand() const;
 
-  bool is_nan() const { return v_ != v_; }
-  bool is_finite() const;
-  bool sign_bit() const { return (sign_exponent() & 0x8000u) != 0; }
+  bool is_nan() const;
+  bool is_finite() const {
+    return (sign_exponent() & 0x7FFFu) != 0x7FFFu;
+  }
+  bool sign_bit() const {
+    return (sign_exponent() & 0x8000u) != 0;
+  }
 
-  // Negation and absolute value act on the sign bit alone, NaNs included. The negation is an
-  // explicit fchs: left to itself the compiler folds a + -b into a - b (and -(a/b) into (-a)/b),
-  // which keeps the sign of a NaN that the negation should have flipped.
+  // Negation and absolute value act on the sign bit alone, NaNs included. On the x87 the negation
+  // is an explicit fchs: left to itself the compiler folds a + -b into a - b (and -(a/b) into
+  // (-a)/b), which keeps the sign of a NaN that the negation should have flipped.
   extended operator-() const {
+#if TEXTIO_EXTENDED_X87
     long double r = v_;
     asm("fchs" : "+t"(r));
     return extended(raw_tag{}, r);
+#else
+    return extended(raw_tag{}, -v_);
+#endif
   }
-  friend extended abs(extended a) { return extended(raw_tag{}, __builtin_fabsl(a.v_)); }
+  friend extended abs(extended a) {
+#if TEXTIO_EXTENDED_X87
+    return extended(raw_tag{}, __builtin_fabsl(a.v_));
+#else
+    return extended(raw_tag{}, abs(a.v_));
+#endif
+  }
 
-  friend extended operator+(extended a, extended b) { return extended(raw_tag{}, a.v_ + b.v_); }
-  friend extended operator-(extended a, extended b) { return extended(raw_tag{}, a.v_ - b.v_); }
-  friend extended operator*(extended a, extended b) { return extended(raw_tag{}, a.v_ * b.v_); }
-  friend extended operator/(extended a, extended b) { return extended(raw_tag{}, a.v_ / b.v_); }
+  friend extended operator+(extended a, extended b) {
+    return extended(raw_tag{}, a.v_ + b.v_);
+  }
+  friend extended operator-(extended a, extended b) {
+    return extended(raw_tag{}, a.v_ - b.v_);
+  }
+  friend extended operator*(extended a, extended b) {
+    return extended(raw_tag{}, a.v_ * b.v_);
+  }
+  friend extended operator/(extended a, extended b) {
+    return extended(raw_tag{}, a.v_ / b.v_);
+  }
 
   friend ordering compare(extended a, extended b);
   friend std::int32_t truncate_to_int32(extended v);
@@ -53,14 +96,34 @@ class extended {
 
  private:
   struct raw_tag {};
-  constexpr extended(raw_tag, long double v) : v_(v) {}
-  long double v_;
+  constexpr extended(raw_tag, representation v) : v_(v) {}
+  representation v_;
 };
 
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "the native extended backend needs long double to be the 80-bit x87 format "
-              "(64-bit significand, 15-bit exponent)");
+#if TEXTIO_EXTENDED_X87
+inline double extended::to_double() const {
+  return static_cast<double>(v_);
+}
+inline bool extended::is_nan() const {
+  return v_ != v_;
+}
+#else
+inline double extended::to_double() const {
+  return v_.to_double();
+}
+inline bool extended::is_nan() const {
+  return v_.is_nan();
+}
+inline std::uint16_t extended::sign_exponent() const {
+  return v_.sign_exponent();
+}
+inline std::uint64_t extended::significand() const {
+  return v_.significand();
+}
+inline extended extended::from_bits(std::uint16_t sign_exponent, std::uint64_t significand) {
+  return extended(raw_tag{}, soft_extended::from_bits(sign_exponent, significand));
+}
+#endif
 
 ordering compare(extended a, extended b);
 
@@ -88,10 +151,12 @@ extended round_to_integer(extended v);
 // v * 2^n, exact while the result stays in the extended range.
 extended scale_by_power_of_two(extended v, int n);
 
-// Decimal logarithm in working precision.
+// Decimal logarithm in working precision, within two units in the last place (the software
+// evaluation: within half a unit plus 2^-120); callers settle values that close to an integer
+// themselves.
 extended log10_extended(extended v);
 
-// 2^f - for f in [-0.5, 0.5] - in working precision.
+// 2^f - for f in [-0.5, 0.5] - correctly rounded to working precision, the same on every host.
 extended exp2_fraction(extended f);
 
 // 10^n by square-and-multiply, every product rounded to the extended format: r = 10 if n is
