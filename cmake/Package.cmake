@@ -10,13 +10,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Survey maintainers")
 set(CPACK_PACKAGE_CONTACT "Survey maintainers <maintainers@users.noreply.c-seed-24576ba9.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console exercise: map coordinates from two root finders")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "console exercise: map coordinates from two root finders\n"
-    "For each of seven locations the user names a root of a fixed function and its\n"
-    "neighbouring roots; survey brackets the root, estimates it by bisection and by\n"
-    "the secant method, and writes the disagreement as map coordinates with walking\n"
-    "directions to coords.dat in the temporary directory.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The summary above becomes the first line of the Debian description; this is the body.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "For each of seven locations the user names a root of a fixed function and its\n"
+       "neighbouring roots. survey brackets the root, estimates it by bisection and by\n"
+       "the secant method, and writes the disagreement as map coordinates with walking\n"
+       "directions to coords.dat in the temporary directory.")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
