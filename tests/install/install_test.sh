@@ -146,6 +146,10 @@ test_manpage() {
     fail "neither groff nor mandoc is installed"
   fi
   [ -s "$scratch/lint" ] && fail "manual page warnings: $(cat "$scratch/lint")"
+  if command -v man >/dev/null; then
+    MANWIDTH=80 man -l "$page" 2>"$scratch/man.err" >/dev/null || fail "man -l failed"
+    [ -s "$scratch/man.err" ] && fail "man -l warnings: $(cat "$scratch/man.err")"
+  fi
   command -v groff >/dev/null || return 0
 
   # The page shows the dialogue byte for byte and the worked example's records.
