@@ -1,4 +1,7 @@
 // main.cpp — starts the run.
+#include "survey/driver.h"
 #include "textio/run_frame.h"
 
-int main() { textio::start_run(nullptr); }
+int main() {
+  textio::start_run(survey::SURVEY);
+}

@@ -23,6 +23,10 @@ struct statement_position {
 statement_position current_statement_position();
 void check_subscript(std::int32_t index, std::int32_t line, const char* source_file);
 
+struct report_subject;
+// What the report's file clause needs from the connection of the failing statement.
+report_subject capture_report_subject();
+
 // Clears the statement position and the message-file state (for in-process runs in tests).
 void reset_error_report();
 

@@ -32,9 +32,15 @@ extended extended::from_bits(std::uint16_t sign_exponent, std::uint64_t signific
   return extended(raw_tag{}, v);
 }
 
-std::uint16_t extended::sign_exponent() const { return layout_of(v_).sign_exponent; }
-std::uint64_t extended::significand() const { return layout_of(v_).significand; }
-bool extended::is_finite() const { return (sign_exponent() & 0x7FFFu) != 0x7FFFu; }
+std::uint16_t extended::sign_exponent() const {
+  return layout_of(v_).sign_exponent;
+}
+std::uint64_t extended::significand() const {
+  return layout_of(v_).significand;
+}
+bool extended::is_finite() const {
+  return (sign_exponent() & 0x7FFFu) != 0x7FFFu;
+}
 
 ordering compare(extended a, extended b) {
   if (a.v_ < b.v_) return ordering::less;
@@ -50,13 +56,17 @@ std::int32_t truncate_to_int32(extended v) {
   return static_cast<std::int32_t>(t);
 }
 
-extended round_to_integer(extended v) { return extended(extended::raw_tag{}, __builtin_rintl(v.v_)); }
+extended round_to_integer(extended v) {
+  return extended(extended::raw_tag{}, __builtin_rintl(v.v_));
+}
 
 extended scale_by_power_of_two(extended v, int n) {
   return extended(extended::raw_tag{}, __builtin_scalbnl(v.v_, n));
 }
 
-extended log10_extended(extended v) { return extended(extended::raw_tag{}, __builtin_log10l(v.v_)); }
+extended log10_extended(extended v) {
+  return extended(extended::raw_tag{}, __builtin_log10l(v.v_));
+}
 
 extended exp2_fraction(extended f) {
   long double m1;
@@ -77,6 +87,12 @@ extended power_of_ten(std::uint32_t n) {
 void set_up_arithmetic() {
   // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
   asm volatile("fninit");
+#if defined(__SSE__)
+  // Conversions and any double arithmetic the compiler places on SSE get the same settings:
+  // nearest, all masked, no flags, subnormals neither flushed nor treated as zero.
+  const unsigned sse_defaults = 0x1F80u;
+  asm volatile("ldmxcsr %0" : : "m"(sse_defaults));
+#endif
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 

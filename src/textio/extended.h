@@ -29,8 +29,14 @@ class extended {
   bool is_finite() const;
   bool sign_bit() const { return (sign_exponent() & 0x8000u) != 0; }
 
-  // Negation and absolute value act on the sign bit alone, NaNs included.
-  extended operator-() const { return extended(raw_tag{}, -v_); }
+  // Negation and absolute value act on the sign bit alone, NaNs included. The negation is an
+  // explicit fchs: left to itself the compiler folds a + -b into a - b (and -(a/b) into (-a)/b),
+  // which keeps the sign of a NaN that the negation should have flipped.
+  extended operator-() const {
+    long double r = v_;
+    asm("fchs" : "+t"(r));
+    return extended(raw_tag{}, r);
+  }
   friend extended abs(extended a) { return extended(raw_tag{}, __builtin_fabsl(a.v_)); }
 
   friend extended operator+(extended a, extended b) { return extended(raw_tag{}, a.v_ + b.v_); }
@@ -68,7 +74,9 @@ inline bool equal(extended a, extended b) {
   ordering o = compare(a, b);
   return o == ordering::equal || o == ordering::unordered;
 }
-inline bool above(extended a, extended b) { return compare(a, b) == ordering::greater; }
+inline bool above(extended a, extended b) {
+  return compare(a, b) == ordering::greater;
+}
 
 // Fraction dropped toward zero; NaN, infinities and results outside the 32-bit range give
 // -2147483648.

@@ -9,16 +9,30 @@
 
 namespace textio {
 
+// What the program fixes for its whole run.
+struct runtime_settings {
+  std::size_t buffer_size;  // every disk file's buffer (a character device gets a smaller one)
+  bool pause_at_exit;       // exit_run waits for Enter first
+};
+inline constexpr runtime_settings program_settings{8192, true};
+// The settings in force; start_run adopts program_settings, tests may shrink the buffer.
+runtime_settings& run_settings();
+
 // Entry of the process: sets up the arithmetic, adopts the run settings and calls the main
 // procedure, which ends the run through stop_run and exit_run. Never returns.
 [[noreturn]] void start_run(void (*main_procedure)());
 
 // Connects a numbered unit to a file. The program's only disposition is "REPLACE".
 status open_unit(std::int32_t unit, const char* name, const char* disposition);
+// The same for a name of fixed length (blank- or NUL-padded).
+status open_unit(std::int32_t unit, const char* name, std::size_t name_length,
+                 const char* disposition);
 status close_unit(std::int32_t unit);
-// Closes every connection, newest first; the first failure is held for the report.
+// Closes every connection, newest first; the first failure is held for the report and becomes
+// the statement's connection.
 status stop_run();
-// Closes every connection as stop_run does (also used by the error report).
+// Closes every connection as stop_run does, for the error report: the connection the failing
+// statement worked on is closed but held (answering to no unit) so the report can still name it.
 status close_all_units();
 // Pause (when on), then process exit with the status. Never returns.
 [[noreturn]] void exit_run(int exit_status);

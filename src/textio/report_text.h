@@ -1,0 +1,54 @@
+// report_text.h — the text of a run-time error report: the message form worded from the message
+// file, or a one-line fallback, broken into lines and cut to the report's length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "error_report.h"
+#include "status.h"
+
+namespace textio {
+
+// The report is written with one write of at most this many bytes; the rest is dropped.
+inline constexpr std::size_t report_capacity = 255;
+// Pending text is broken before it reaches this many characters per line.
+inline constexpr std::size_t report_line_limit = 79;
+
+inline constexpr std::uint16_t error_code_file_clause = 0x4000;
+inline constexpr std::uint16_t error_code_record_clause = 0x0800;
+
+// What the file clause of a report names: the connection the failing statement worked on, copied
+// before the units are closed.
+struct report_subject {
+  bool present = false;
+  char name[264] = {};
+  bool console = false;  // shown as UNIT=*
+  std::int32_t unit = 0;
+  std::int32_t record = 0;
+  std::int32_t column = 0;
+};
+
+inline constexpr std::uint16_t end_of_file_error_code = 0x485D;
+inline constexpr std::uint16_t end_of_record_error_code = 0x585C;
+
+// The error code a nonzero status is reported with: -1 and -2, taken from the low 16 bits, are
+// the end of file and the end of record.
+inline std::uint16_t error_code_of(status s) {
+  const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(s & 0xFFFF));
+  if (low == st::end_of_file) return end_of_file_error_code;
+  if (low == st::end_of_record) return end_of_record_error_code;
+  return static_cast<std::uint16_t>(low);
+}
+
+// The error number a report shows for an error code.
+inline std::uint32_t error_number(std::uint16_t error_code) {
+  return (error_code & 0xFFu) + 1;
+}
+
+// Composes the report into out (at most min(capacity, report_capacity) bytes, no NUL) and returns
+// its length. Looks for the message file on first use.
+std::size_t compose_report(std::uint16_t error_code, const report_subject& subject,
+                           statement_position position, char* out, std::size_t capacity);
+
+}  // namespace textio

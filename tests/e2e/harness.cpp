@@ -1,0 +1,289 @@
+// harness.cpp — process, pipe and pseudo-terminal plumbing for the end-to-end tests.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+std::vector<std::string> child_environment(const std::string& tmpdir, const run_options& o) {
+  std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}, {"TMPDIR", tmpdir}};
+  for (const auto& [k, v] : o.env)
+    env[k] = v;
+  for (const auto& k : o.unset_env)
+    env.erase(k);
+  std::vector<std::string> out;
+  for (const auto& [k, v] : env)
+    out.push_back(k + "=" + v);
+  return out;
+}
+
+[[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execve(program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+void set_nonblocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+int decode_status(int status, int* signal_number) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status) && signal_number != nullptr) *signal_number = WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+private_dir::private_dir() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/survey-e2e-XXXXXX";
+  std::vector<char> templ(base.begin(), base.end());
+  templ.push_back('\0');
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = templ.data();
+}
+
+private_dir::~private_dir() {
+  std::error_code ec;
+  // Tests may leave read-only directories behind; make them writable before removing.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+  }
+  chmod(path_.c_str(), 0700);
+  std::filesystem::remove_all(path_, ec);
+}
+
+bool can_switch_user() {
+  return geteuid() == 0;
+}
+
+std::string survey_binary() {
+  return SURVEY_BINARY;
+}
+
+std::string read_file(const std::string& path) {
+  auto data = read_file_if_exists(path);
+  if (!data) throw std::runtime_error("cannot read " + path);
+  return *data;
+}
+
+std::optional<std::string> read_file_if_exists(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+run_result run_survey(const std::string& tmpdir, const run_options& o) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  const std::string program = o.program.empty() ? survey_binary() : o.program;
+  const auto env = child_environment(tmpdir, o);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(o.cwd.empty() ? tmpdir.c_str() : o.cwd.c_str()) != 0) _exit(126);
+    dup2(in_pipe[0], 0);
+    if (!o.stdout_file.empty()) {
+      int fd = open(o.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+    } else {
+      dup2(out_pipe[1], 1);
+    }
+    dup2(err_pipe[1], 2);
+    if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(125);
+    if (o.close_stdin) close(0);
+    if (o.close_stdout) close(1);
+    exec_child(program, o.args, env);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  set_nonblocking(in_pipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+
+  run_result result;
+  std::size_t written = 0;
+  int in_fd = in_pipe[1];
+  if (o.input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  int open_outputs = 2;
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  while (open_outputs > 0 && clock_type::now() < deadline) {
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    poll(fds, in_fd >= 0 ? 3 : 2, 200);
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buf[65536];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? result.output : result.errors).append(buf, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        (i == 0 ? out_pipe[0] : err_pipe[0]) = -1;
+        --open_outputs;
+      }
+    }
+    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(in_fd, o.input.data() + written, o.input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN) written = o.input.size();
+      if (written == o.input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  if (open_outputs > 0) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out_pipe[0] >= 0) close(out_pipe[0]);
+  if (err_pipe[0] >= 0) close(err_pipe[0]);
+  result.exit_status = decode_status(status, &result.signal);
+  return result;
+}
+
+terminal_run::terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env) {
+  run_options o;
+  auto env = child_environment(tmpdir, o);
+  for (const auto& e : extra_env)
+    env.push_back(e);
+  const std::string program = survey_binary();
+  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    // Keep the line discipline's input editing and echo, but pass output bytes unchanged so
+    // the screen shows exactly what the program wrote.
+    termios t;
+    tcgetattr(0, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(0, TCSANOW, &t);
+    if (chdir(tmpdir.c_str()) != 0) _exit(126);
+    exec_child(program, {}, env);
+  }
+  set_nonblocking(master_);
+}
+
+terminal_run::~terminal_run() {
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void terminal_run::pump(std::chrono::milliseconds timeout) {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return;
+    screen_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool terminal_run::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
+  const auto deadline = clock_type::now() + timeout;
+  auto shown = [&] { return screen_.find(text, search_from_) != std::string::npos; };
+  while (!shown()) {
+    if (clock_type::now() >= deadline) return false;
+    pump(std::chrono::milliseconds(50));
+    if (!exited_) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = decode_status(status, nullptr);
+        pump(std::chrono::milliseconds(50));
+        return shown();
+      }
+    }
+  }
+  return true;
+}
+
+void terminal_run::type(const std::string& bytes) {
+  search_from_ = screen_.size();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (errno != EAGAIN)
+      return;
+  }
+}
+
+bool terminal_run::still_running_after(std::chrono::milliseconds wait) {
+  const auto deadline = clock_type::now() + wait;
+  while (clock_type::now() < deadline) {
+    pump(std::chrono::milliseconds(20));
+    int status;
+    if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = decode_status(status, nullptr);
+    }
+    if (exited_) return false;
+  }
+  return true;
+}
+
+int terminal_run::wait_exit(std::chrono::milliseconds timeout) {
+  const auto deadline = clock_type::now() + timeout;
+  while (!exited_ && clock_type::now() < deadline) {
+    pump(std::chrono::milliseconds(20));
+    int status;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = decode_status(status, nullptr);
+    }
+  }
+  pump(std::chrono::milliseconds(20));
+  return exited_ ? status_ : -2;
+}
+
+void terminal_run::interrupt() {
+  type("\x03");
+}
+
+}  // namespace e2e

@@ -1,0 +1,86 @@
+// harness.h — runs the real build/survey as a process: answers through a pipe or a
+// pseudo-terminal, a private TMPDIR and working directory, and everything it leaves behind.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A private directory removed with everything in it when the object goes.
+class private_dir {
+ public:
+  private_dir();
+  ~private_dir();
+  private_dir(const private_dir&) = delete;
+  private_dir& operator=(const private_dir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct run_options {
+  std::string input;                       // bytes for standard input (a pipe)
+  std::vector<std::string> args;           // extra command-line arguments
+  std::map<std::string, std::string> env;  // set on top of a minimal environment
+  std::vector<std::string> unset_env;      // removed from the environment
+  std::string cwd;                         // working directory ("" = the TMPDIR directory)
+  bool close_stdin = false;
+  bool close_stdout = false;
+  std::string stdout_file;  // redirect standard output to this file
+  std::string program;      // "" = build/survey
+  bool as_nobody = false;   // run as the unprivileged user 65534 (needs root)
+};
+
+// Whether this test process may start programs as another user.
+bool can_switch_user();
+
+struct run_result {
+  std::string output;    // standard output
+  std::string errors;    // standard error
+  int exit_status = -1;  // -1 when killed by a signal
+  int signal = 0;
+};
+
+std::string survey_binary();
+std::string read_file(const std::string& path);
+std::optional<std::string> read_file_if_exists(const std::string& path);
+void write_file(const std::string& path, const std::string& data);
+
+// Runs the program with TMPDIR set to tmpdir and waits for it (at most 60 seconds).
+run_result run_survey(const std::string& tmpdir, const run_options& options);
+
+// A run on a pseudo-terminal: the test waits for texts on the screen and types lines.
+class terminal_run {
+ public:
+  terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env = {});
+  ~terminal_run();
+  // Waits until the screen shows text after what was on it when the last line was typed
+  // (false on timeout or end).
+  bool wait_for(const std::string& text,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void type(const std::string& bytes);
+  void type_line(const std::string& line) { type(line + "\n"); }
+  // Whether the process is still running after the given time.
+  bool still_running_after(std::chrono::milliseconds wait);
+  // Waits for the exit and returns its status (-1 on a signal).
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void interrupt();  // Ctrl-C as typed
+  const std::string& screen() const { return screen_; }
+
+ private:
+  void pump(std::chrono::milliseconds timeout);
+  int master_ = -1;
+  int pid_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  std::string screen_;
+  std::size_t search_from_ = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,173 @@
+// End-to-end runs of build/survey through pipes: the console bytes, the coordinate file and the
+// exit status of complete and interrupted surveys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string CRLF = "\r\n";
+
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
+// A 25-column real field in the fixed form: 4 blanks (3 when the text starts with "0." or "-"),
+// the 16 or 17 characters, 5 blanks.
+std::string fixed_field(const std::string& text) {
+  return blanks(25 - 5 - text.size()) + text + blanks(5);
+}
+
+const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+
+// The worked location: answered "n", then "1.125 2.375"; the bracket is [1.0, 1.5].
+const std::string worked_answers = "n\n1.125 2.375\n";
+
+std::string worked_console() {
+  return CRLF + "Does this root have roots on both sides of it? (y/n) " + CRLF +
+         "Enter the root, and the root value next to it: " + CRLF +
+         "The value of x0 is: " + fixed_field("1.00000000000000") +
+         "and the value of x1 is: " + CRLF + fixed_field("1.50000000000000") + CRLF +
+         "Writing coordinate set  1... Complete!" + CRLF + CRLF;
+}
+
+std::string worked_records() {
+  return "Location " + blanks(11) + "1:" + CRLF + "x: " + fixed_field("1.12500000000000") + CRLF +
+         "y: " + fixed_field("0.301119776741499") + CRLF + "Go " + fixed_field("33.7500000000000") +
+         " miles East" + CRLF + "Go " + fixed_field("9.03359330224496") + " miles North" + CRLF;
+}
+
+// Seven locations: the worked one, two-sided ones, x = 0, a negative root, a bracket of zero
+// width (the secant step divides zero by zero) and the answer "no".
+const std::string seven_answers = worked_answers +
+                                  "y\n1.26864 0.5 2.0\n"
+                                  "Y\n0.00004 -1.2686 1.2686\n"
+                                  "n\n-1.2686 -2.0\n"
+                                  "y\n2.5 2.5 3.0\n"
+                                  "yes\n-1.2686, -2.0, -0.5\n"
+                                  "no\n2.5, 2.0\n";
+
+TEST(SurveyRun, WorkedLocationGivesTheExactConsoleAndFileBytes) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.errors, "");
+  EXPECT_EQ(r.output.substr(0, worked_console().size()), worked_console());
+  const std::string file = read_file(dir.file("coords.dat"));
+  EXPECT_EQ(file.substr(0, worked_records().size()), worked_records());
+}
+
+TEST(SurveyRun, SevenLocationsMatchTheReviewedTranscript) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  ASSERT_EQ(r.exit_status, 0) << r.output;
+  const std::string golden = std::string(SURVEY_SOURCE_DIR) + "/tests/e2e/golden/";
+  EXPECT_EQ(r.output, read_file(golden + "seven_locations.console"));
+  const std::string file = read_file(dir.file("coords.dat"));
+  EXPECT_EQ(file, read_file(golden + "seven_locations.coords"));
+}
+
+TEST(SurveyRun, CompleteRunWritesThirtyFiveRecordsAndTheClosingTexts) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  ASSERT_EQ(r.exit_status, 0);
+  const std::string file = read_file(dir.file("coords.dat"));
+  std::size_t records = 0;
+  for (std::size_t at = file.find(CRLF); at != std::string::npos; at = file.find(CRLF, at + 2))
+    ++records;
+  EXPECT_EQ(records, 35u);
+  EXPECT_EQ(file.substr(file.size() - 2), CRLF);
+  const std::string tail = "Coordinates written to C:\\temp\\coords.dat" + CRLF + pause_texts;
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+  // Per location: the progress line continued by "Complete!", then two empty lines.
+  std::size_t locations = 0;
+  for (std::size_t at = r.output.find("... Complete!" + CRLF + CRLF + CRLF);
+       at != std::string::npos; at = r.output.find("... Complete!", at + 1))
+    ++locations;
+  EXPECT_EQ(locations, 7u);
+}
+
+TEST(SurveyRun, ZeroWidthBracketWritesAsterisksAndWalksSouth) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  ASSERT_EQ(r.exit_status, 0);
+  const std::string file = read_file(dir.file("coords.dat"));
+  const std::string stars = std::string(25, '*');
+  EXPECT_NE(
+      file.find("Location " + blanks(11) + "5:" + CRLF + "x: " + fixed_field("2.50000000000000") +
+                CRLF + "y: " + stars + CRLF + "Go " + fixed_field("75.0000000000000") +
+                " miles East" + CRLF + "Go " + stars + " miles South" + CRLF),
+      std::string::npos)
+      << file;
+}
+
+TEST(SurveyRun, RootTruncatedToZeroWalksEastZeroMiles) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  ASSERT_EQ(r.exit_status, 0);
+  const std::string file = read_file(dir.file("coords.dat"));
+  EXPECT_NE(file.find("Location " + blanks(11) + "3:" + CRLF +
+                      "x: " + fixed_field("0.00000000000000") + CRLF),
+            std::string::npos);
+  EXPECT_NE(file.find("Go " + fixed_field("0.00000000000000") + " miles East" + CRLF),
+            std::string::npos);
+}
+
+TEST(SurveyRun, NegativeRootWalksWest) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  ASSERT_EQ(r.exit_status, 0);
+  const std::string file = read_file(dir.file("coords.dat"));
+  EXPECT_NE(file.find("Location " + blanks(11) + "4:" + CRLF +
+                      "x: " + fixed_field("-1.26850000000000") + CRLF),
+            std::string::npos);
+  EXPECT_NE(file.find("Go " + fixed_field("38.0550000000000") + " miles West" + CRLF),
+            std::string::npos);
+}
+
+TEST(SurveyRun, ExistingFileIsReplacedWhole) {
+  private_dir dir;
+  write_file(dir.file("coords.dat"), std::string(20000, 'x') + "\r\nold records\r\n");
+  const run_result r = run_survey(dir.path(), {.input = seven_answers});
+  ASSERT_EQ(r.exit_status, 0);
+  const std::string file = read_file(dir.file("coords.dat"));
+  EXPECT_EQ(file.substr(0, worked_records().size()), worked_records());
+  EXPECT_EQ(file.find('x' + std::string(5, 'x')), std::string::npos);
+  EXPECT_EQ(file.find("old"), std::string::npos);
+}
+
+TEST(SurveyRun, RedirectedStandardOutputReceivesTheConsoleBytes) {
+  private_dir dir;
+  const run_result piped = run_survey(dir.path(), {.input = seven_answers});
+  const std::string out_file = dir.file("console.out");
+  const run_result to_file =
+      run_survey(dir.path(), {.input = seven_answers, .stdout_file = out_file});
+  EXPECT_EQ(to_file.exit_status, 0);
+  EXPECT_EQ(read_file(out_file), piped.output);
+}
+
+TEST(SurveyRun, ArgumentsChangeNothing) {
+  private_dir dir;
+  const run_result plain = run_survey(dir.path(), {.input = seven_answers});
+  const std::string plain_file = read_file(dir.file("coords.dat"));
+  const run_result with_args = run_survey(
+      dir.path(), {.input = seven_answers, .args = {"--help", "-o", "/dev/null", "x y"}});
+  EXPECT_EQ(with_args.exit_status, 0);
+  EXPECT_EQ(with_args.output, plain.output);
+  EXPECT_EQ(read_file(dir.file("coords.dat")), plain_file);
+}
+
+TEST(SurveyRun, InputEndingEarlyKeepsTheFinishedLocations) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.input = worked_answers + "y\n1.0 0.5"});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(read_file(dir.file("coords.dat")), worked_records());
+  ASSERT_GE(r.output.size(), pause_texts.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - pause_texts.size()), pause_texts);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,90 @@
+// reader_test_support.h — an in-memory standard input for console reader tests, and read
+// statements shaped like the survey's.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "textio/console_reader.h"
+#include "textio/platform_double.h"
+#include "textio/units.h"
+
+namespace textio::reader_test {
+
+// How the lines reach the reader: typed at a terminal (one line per read, CR LF added by the
+// platform), or redirected with CR LF or bare LF line ends, in blocks of at most max_read bytes.
+struct input_form {
+  const char* name;
+  bool terminal;
+  const char* line_end;
+  std::size_t max_read;
+};
+
+inline const input_form typed{"typed", true, "\n", SIZE_MAX};
+inline const input_form redirected_crlf{"redirected CR LF", false, "\r\n", SIZE_MAX};
+inline const input_form redirected_lf{"redirected LF", false, "\n", SIZE_MAX};
+
+// Every form the line tables run in; the tiny blocks make values, repeat counts and CR LF pairs
+// cross block boundaries at every position.
+inline std::vector<input_form> every_input_form() {
+  return {typed,
+          redirected_crlf,
+          redirected_lf,
+          {"CR LF, 1-byte blocks", false, "\r\n", 1},
+          {"CR LF, 2-byte blocks", false, "\r\n", 2},
+          {"LF, 3-byte blocks", false, "\n", 3}};
+}
+
+inline std::string join_lines(const std::vector<std::string>& lines, const input_form& form) {
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + form.line_end;
+  return text;
+}
+
+// Installs an in-memory host with the given standard input and a fresh reader; undoes it all.
+class reader_host {
+ public:
+  explicit reader_host(std::string input, bool terminal = false, std::size_t max_read = SIZE_MAX) {
+    platform.input = std::move(input);
+    platform.input_is_terminal = terminal;
+    platform.max_read = max_read;
+    install_platform(&platform);
+    reset_units();
+    reset_console_reader();
+  }
+  reader_host(const std::vector<std::string>& lines, const input_form& form)
+      : reader_host(join_lines(lines, form), form.terminal, form.max_read) {}
+  ~reader_host() {
+    reset_units();
+    reset_console_reader();
+    install_platform(nullptr);
+  }
+  reader_host(const reader_host&) = delete;
+  reader_host& operator=(const reader_host&) = delete;
+
+  memory_platform platform;
+};
+
+// One read statement of real items, as the survey makes it: items stop after the first failure.
+inline status read_reals(std::initializer_list<double*> targets) {
+  begin_read();
+  for (double* t : targets)
+    if (read_real_item(*t) != st::ok) break;
+  return end_read();
+}
+
+inline status read_text(char* target, std::size_t length) {
+  begin_read();
+  read_text_item(target, length);
+  return end_read();
+}
+
+inline std::uint64_t bits(double d) {
+  return std::bit_cast<std::uint64_t>(d);
+}
+
+}  // namespace textio::reader_test

@@ -1,0 +1,206 @@
+// real_digits against a slow exact model of the same steps: MPFR at 64 bits with rounding to
+// nearest stands for every working-precision operation, and exact comparisons with powers of ten
+// decide the digit count; seeded random sweeps over the whole exponent range.
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "textio/record_writer.h"
+
+namespace textio {
+namespace {
+
+constexpr mpfr_prec_t working_bits = 64;
+constexpr mpfr_prec_t exact_bits = 1200;  // holds 10^n exactly for |n| <= 340 (5^340 < 2^800)
+constexpr int lowest_power = -330;
+constexpr int highest_power = 330;
+
+// 10^n for the powers the doubles span: exact for n >= 0, and rounded at 1200 bits below 1,
+// which no double comes near enough to confuse.
+class exact_powers {
+ public:
+  exact_powers() {
+    for (int n = lowest_power; n <= highest_power; ++n) {
+      mpfr_t& p = powers_[static_cast<std::size_t>(n - lowest_power)];
+      mpfr_init2(p, exact_bits);
+      mpfr_set_ui(p, 10, MPFR_RNDN);
+      mpfr_pow_si(p, p, n, MPFR_RNDN);
+    }
+  }
+  ~exact_powers() {
+    for (mpfr_t& p : powers_)
+      mpfr_clear(p);
+  }
+  const mpfr_t& operator[](int n) const {
+    return powers_[static_cast<std::size_t>(n - lowest_power)];
+  }
+
+ private:
+  mpfr_t powers_[highest_power - lowest_power + 1];
+};
+
+const exact_powers& powers() {
+  static const exact_powers p;
+  return p;
+}
+
+// floor(log10 a) + 1 decided by exact comparison.
+int exact_digit_count(double a) {
+  int n = static_cast<int>(std::floor(std::log10(a)));
+  while (mpfr_cmp_d(powers()[n], a) > 0)
+    --n;
+  while (mpfr_cmp_d(powers()[n + 1], a) <= 0)
+    ++n;
+  return n + 1;
+}
+
+// One working-precision value.
+struct working {
+  working() { mpfr_init2(v, working_bits); }
+  ~working() { mpfr_clear(v); }
+  working(const working&) = delete;
+  working& operator=(const working&) = delete;
+  mpfr_t v;
+};
+
+int model_decimal_order(double a) {
+  if (a >= 1.0 && a < 10.0) return 1;
+  if (a >= 1.0) return exact_digit_count(a);
+  working l;
+  mpfr_set_d(l.v, a, MPFR_RNDN);
+  mpfr_log10(l.v, l.v, MPFR_RNDN);
+  mpfr_sub_d(l.v, l.v, 0.00001, MPFR_RNDN);
+  return static_cast<int>(mpfr_get_si(l.v, MPFR_RNDZ));
+}
+
+void model_power_of_ten(working& r, unsigned n) {
+  working b;
+  mpfr_set_ui(r.v, (n & 1u) ? 10 : 1, MPFR_RNDN);
+  mpfr_set_ui(b.v, 10, MPFR_RNDN);
+  for (n >>= 1; n != 0; n >>= 1) {
+    mpfr_sqr(b.v, b.v, MPFR_RNDN);
+    if (n & 1u) mpfr_mul(r.v, r.v, b.v, MPFR_RNDN);
+  }
+}
+
+struct model_digits {
+  std::string digits;
+  int exponent;
+};
+
+model_digits model_real_digits(double x) {
+  const int k0 = model_decimal_order(std::fabs(x));
+  int p = 15 - k0;
+  working t;
+  if (p > 307) {
+    mpfr_set_d(t.v, x, MPFR_RNDN);
+    mpfr_mul_d(t.v, t.v, 1.0E+307, MPFR_RNDN);
+    x = mpfr_get_d(t.v, MPFR_RNDN);
+    p -= 307;
+  }
+  working power;
+  model_power_of_ten(power, static_cast<unsigned>(p < 0 ? -p : p));
+  mpfr_set_d(t.v, x, MPFR_RNDN);
+  if (p > 0) mpfr_mul(t.v, t.v, power.v, MPFR_RNDN);
+  if (p < 0) mpfr_div(t.v, t.v, power.v, MPFR_RNDN);
+  const double y = std::fabs(mpfr_get_d(t.v, MPFR_RNDN));
+  mpfr_set_d(t.v, y, MPFR_RNDN);
+  mpfr_add_d(t.v, t.v, 0.5, MPFR_RNDN);
+  const double rounded = mpfr_get_d(t.v, MPFR_RNDN);
+  const auto n = static_cast<unsigned long long>(std::floor(rounded));
+  char text[24];
+  std::snprintf(text, sizeof text, "%015llu", n);
+  std::string s(text);
+  if (s.size() == 16) return {s.substr(0, 15), k0 + 1};
+  return {s, k0};
+}
+
+// The correctly rounded 15 digits, for the statistic only.
+model_digits correctly_rounded(double x) {
+  working v;
+  mpfr_set_d(v.v, x, MPFR_RNDN);
+  mpfr_exp_t e = 0;
+  char buffer[32];
+  mpfr_get_str(buffer, &e, 10, 15, v.v, MPFR_RNDN);
+  const char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
+  return {digits, static_cast<int>(e)};
+}
+
+double random_finite(std::mt19937_64& rng) {
+  for (;;) {
+    const double d = std::bit_cast<double>(rng());
+    if (std::isfinite(d) && d != 0.0) return d;
+  }
+}
+
+// Values that sit where the steps are delicate: next to powers of ten and at the edges of the
+// cut-off band.
+double random_delicate(std::mt19937_64& rng) {
+  std::uniform_int_distribution<int> power(-323, 308);
+  std::uniform_int_distribution<int> steps(-8, 8);
+  const int n = power(rng);
+  char literal[16];
+  std::snprintf(literal, sizeof literal, "1e%d", n);
+  double v = std::strtod(literal, nullptr);
+  if (rng() & 1) v = std::pow(10.0, n + 0.00001);
+  for (int s = steps(rng); s != 0; s += s > 0 ? -1 : 1)
+    v = std::nextafter(v, s > 0 ? std::numeric_limits<double>::infinity() : 0.0);
+  if (!std::isfinite(v) || v == 0.0) return 1.0;
+  return (rng() & 2) ? -v : v;
+}
+
+TEST(RealDigitsSweep, MatchesTheExactModelOfTheSteps) {
+  std::mt19937_64 rng(20240611);
+  constexpr int random_count = 900000;
+  constexpr int delicate_count = 100000;
+  long mismatches = 0;
+  long differs_from_correct_rounding[2] = {0, 0};  // random, delicate
+  for (int i = 0; i < random_count + delicate_count; ++i) {
+    const double x = i < random_count ? random_finite(rng) : random_delicate(rng);
+    const decimal_digits d = real_digits(x);
+    const model_digits m = model_real_digits(x);
+    const std::string got(d.digits, 15);
+    if (got != m.digits || d.exponent != m.exponent || d.zero) {
+      if (++mismatches <= 10)
+        ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): got " << got
+                      << " e" << d.exponent << ", model " << m.digits << " e" << m.exponent;
+    }
+    const model_digits exact = correctly_rounded(x);
+    if (exact.digits != got || exact.exponent != d.exponent)
+      ++differs_from_correct_rounding[i < random_count ? 0 : 1];
+  }
+  EXPECT_EQ(mismatches, 0);
+  std::printf(
+      "[ stat     ] differ from the correctly rounded 15 digits: %ld of %d random values, "
+      "%ld of %d values next to powers of ten and band edges\n",
+      differs_from_correct_rounding[0], random_count, differs_from_correct_rounding[1],
+      delicate_count);
+}
+
+// The digit count near every power of ten a double can reach follows the exact side of the
+// power, also where the logarithm lands within rounding of the integer.
+TEST(RealDigitsSweep, DigitCountFollowsTheExactSideOfEveryPower) {
+  for (int n = 1; n <= 308; ++n) {
+    char literal[16];
+    std::snprintf(literal, sizeof literal, "1e%d", n);
+    double v = std::strtod(literal, nullptr);
+    for (int s = 0; s < 3; ++s)
+      v = std::nextafter(v, 0.0);
+    for (int s = 0; s < 7; ++s, v = std::nextafter(v, std::numeric_limits<double>::infinity())) {
+      SCOPED_TRACE(testing::Message() << std::hexfloat << v);
+      EXPECT_EQ(decimal_order(v), exact_digit_count(v));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace textio

@@ -1,0 +1,646 @@
+// Run frame in-process on the in-memory host: the coordinate file's open and close statuses,
+// replacing old contents, write-out failures, the stop's closing order, the pause and the exit.
+#include "textio/run_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "textio/platform_double.h"
+#include "textio/units.h"
+
+namespace textio {
+namespace {
+
+constexpr char program_file[] = "c:\\temp\\coords.dat";
+constexpr char private_tmp[] = "/mem/tmp";
+const std::string host_file = "/mem/tmp/coords.dat";
+const std::string pause_bytes = "\nProgram completed\nPress Enter to Continue.";
+
+// Puts bytes into a unit's buffer the way an output statement does.
+status put_bytes(unit_connection& c, const std::string& bytes) {
+  const status prepared = prepare_for_write(c);
+  if (prepared != st::ok) return prepared;
+  for (char b : bytes) {
+    const status s = append_byte(c, b);
+    if (s != st::ok) return s;
+  }
+  return st::ok;
+}
+
+// The console output between two records: the last record written, its line end pending.
+unit_connection& console_output_with(const std::string& record) {
+  unit_connection* out = nullptr;
+  EXPECT_EQ(connect_console(console_output_unit, out), st::ok);
+  EXPECT_EQ(put_bytes(*out, record), st::ok);
+  out->at.control_pending = true;
+  return *out;
+}
+
+// The console input after a read: its buffer holds bytes read, which must never be written.
+unit_connection& console_input_after_read(const std::string& bytes) {
+  unit_connection* in = nullptr;
+  EXPECT_EQ(connect_console(console_input_unit, in), st::ok);
+  std::copy(bytes.begin(), bytes.end(), in->at.buffer.get());
+  in->at.fill = bytes.size();
+  in->at.last = last_operation::read;
+  return *in;
+}
+
+std::string remaining_input() {
+  std::string rest;
+  char block[256];
+  for (io_result r;
+       (r = os().read(os().std_handle(std_stream::input), block, sizeof block)).count > 0;)
+    rest.append(block, static_cast<std::size_t>(r.count));
+  return rest;
+}
+
+class RunFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    reset_run_frame();
+    mem.environment["TMPDIR"] = private_tmp;
+    install_platform(&mem);
+  }
+  void TearDown() override {
+    install_platform(nullptr);
+    reset_run_frame();
+  }
+  // A fresh host and run for the next row of a table.
+  void restart() {
+    TearDown();
+    mem = memory_platform{};
+    SetUp();
+  }
+  bool file_exists() const { return mem.files.count(host_file) == 1; }
+  std::string file_data() { return mem.files[host_file].data; }
+
+  memory_platform mem;
+};
+
+TEST_F(RunFrame, OpenStatuses) {
+  using setup = std::function<void(memory_platform&)>;
+  const auto old_file = [](memory_platform::file f) {
+    return [f](memory_platform& m) { m.files[host_file] = f; };
+  };
+  const auto nothing = [](memory_platform&) {};
+  struct row {
+    const char* what;
+    std::int32_t unit;
+    std::string name;
+    setup prepare;
+    status expected;
+    bool file_after;
+    std::string data_after;
+  };
+  const std::string padded = std::string(" \t") + program_file + std::string(" \r\0\0", 4);
+  const row rows[] = {
+      {"new file", 3, program_file, nothing, st::ok, true, ""},
+      {"old contents replaced", 3, program_file, old_file({"old contents\r\n"}), st::ok, true, ""},
+      {"padded name", 3, padded, nothing, st::ok, true, ""},
+      {"lowest unit", 0, program_file, nothing, st::ok, true, ""},
+      {"highest unit", 32767, program_file, nothing, st::ok, true, ""},
+      {"unit below range", -1, program_file, nothing, st::bad_unit_number, false, ""},
+      {"unit above range", 32768, program_file, nothing, st::bad_unit_number, false, ""},
+      {"statement in progress", 3, program_file,
+       [](memory_platform&) { set_statement_in_progress(true); }, st::statement_in_progress, false,
+       ""},
+      {"empty name", 3, "", nothing, st::empty_file_name, false, ""},
+      {"only blanks and NULs", 3, std::string(" \t\0 \0", 5), nothing, st::empty_file_name, false,
+       ""},
+      {"locked by another process", 3, program_file, old_file({"held\r\n", false, true}),
+       st::sharing_violation, true, "held\r\n"},
+      {"read-only file", 3, program_file, old_file({"kept\r\n", true, false}), st::cannot_open,
+       true, "kept\r\n"},
+      {"missing directory", 3, program_file,
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = ENOENT; }, st::cannot_open,
+       false, ""},
+      {"directory is a file", 3, program_file,
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = ENOTDIR; }, st::cannot_open,
+       false, ""},
+      {"symbolic link survived the delete", 3, program_file,
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/coords.dat"] = ELOOP; },
+       st::cannot_open, false, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    restart();
+    r.prepare(mem);
+
+    const status s = open_unit(r.unit, r.name.data(), r.name.size(), "REPLACE");
+
+    EXPECT_EQ(s, r.expected);
+    EXPECT_EQ(file_exists(), r.file_after);
+    if (r.file_after) {
+      EXPECT_EQ(file_data(), r.data_after);
+    }
+    unit_connection* c = units().head;
+    if (r.expected == st::ok) {
+      ASSERT_EQ(find_unit(r.unit), c);
+      EXPECT_STREQ(c->id.name, program_file);
+      EXPECT_EQ(c->id.mode, record_end_mode::immediate);
+      EXPECT_FALSE(c->id.device);
+      EXPECT_FALSE(c->id.read_only);
+      EXPECT_EQ(c->at.capacity, default_buffer_size);
+      EXPECT_EQ(c->at.origin, 0);
+      EXPECT_EQ(mem.open_handles(), 1u);
+    } else if (r.expected == st::bad_unit_number || r.expected == st::statement_in_progress) {
+      EXPECT_EQ(c, nullptr);
+    } else {
+      // Held for the report with its name and number, answering to no unit.
+      ASSERT_NE(c, nullptr);
+      EXPECT_TRUE(c->failed);
+      EXPECT_EQ(c->id.unit, r.unit);
+      EXPECT_STREQ(c->id.name, r.expected == st::empty_file_name ? "" : program_file);
+      EXPECT_EQ(find_unit(r.unit), nullptr);
+      EXPECT_EQ(statement_unit(), c);
+      EXPECT_EQ(mem.open_handles(), 0u);
+      EXPECT_EQ(close_unit(r.unit), st::ok);  // passes over the failed connection
+      EXPECT_EQ(units().head, c);
+    }
+  }
+}
+
+TEST_F(RunFrame, CloseStatuses) {
+  struct row {
+    const char* what;
+    std::int32_t unit;
+    bool in_progress;
+    status expected;
+  };
+  const row rows[] = {
+      {"connected unit", 3, false, st::ok},
+      {"unit never connected", 4, false, st::ok},
+      {"unit below range", -1, false, st::bad_unit_number},
+      {"console output designation", console_output_unit, false, st::bad_unit_number},
+      {"unit above range", 32768, false, st::bad_unit_number},
+      {"statement in progress", 3, true, st::statement_in_progress},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    restart();
+    ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+    set_statement_in_progress(r.in_progress);
+    EXPECT_EQ(close_unit(r.unit), r.expected);
+    const bool closed = r.unit == 3 && r.expected == st::ok;
+    EXPECT_EQ(find_unit(3) == nullptr, closed);
+    EXPECT_EQ(mem.open_handles(), closed ? 0u : 1u);
+  }
+}
+
+TEST_F(RunFrame, ReplacedFileHoldsOnlyTheNewRecordsWrittenInOneWriteAtClose) {
+  mem.files[host_file] = {std::string(10000, 'o')};
+  fault_platform counted(mem);
+  install_platform(&counted);
+  ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  std::string records;
+  for (int i = 1; i <= 35; ++i)
+    records += "Location " + std::to_string(i) + "\r\n";
+  ASSERT_EQ(put_bytes(*find_unit(3), records), st::ok);
+  EXPECT_EQ(file_data(), "") << "nothing reaches the file before the close";
+
+  const std::size_t before_close = counted.calls.size();
+  EXPECT_EQ(close_unit(3), st::ok);
+
+  EXPECT_EQ(file_data(), records);
+  const std::vector<std::string> close_calls(counted.calls.begin() + before_close,
+                                             counted.calls.end());
+  EXPECT_EQ(std::count(close_calls.begin(), close_calls.end(), "write"), 1);
+  EXPECT_EQ(find_unit(3), nullptr);
+  EXPECT_EQ(units().head, nullptr);
+  EXPECT_EQ(mem.open_handles(), 0u);
+}
+
+TEST_F(RunFrame, FullBuffersAreWrittenAtAdvancingOrigins) {
+  run_settings().buffer_size = 32;
+  ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  std::string bytes;
+  for (int i = 0; i < 100; ++i)
+    bytes += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(put_bytes(*find_unit(3), bytes), st::ok);
+  EXPECT_EQ(file_data(), bytes.substr(0, 96));
+  EXPECT_EQ(close_unit(3), st::ok);
+  EXPECT_EQ(file_data(), bytes);
+}
+
+// The host keeps the old file (the delete is refused) but lets it be opened.
+class undeletable_files : public memory_platform {
+ public:
+  int delete_file(const char*) override { return EPERM; }
+};
+
+// A medium mounted read-only: nothing is deleted or opened for writing.
+class read_only_medium : public memory_platform {
+ public:
+  int delete_file(const char*) override { return EROFS; }
+  open_result open_file(const char* path, open_mode mode) override {
+    if (mode == open_mode::read_write_create) return {null_handle, EROFS};
+    return memory_platform::open_file(path, mode);
+  }
+};
+
+TEST_F(RunFrame, SurvivingOldFileIsCutOffAtTheFirstWrite) {
+  undeletable_files host;
+  host.environment["TMPDIR"] = private_tmp;
+  host.files[host_file] = {"0123456789 old contents\r\n"};
+  install_platform(&host);
+  ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  EXPECT_EQ(host.files[host_file].data, "0123456789 old contents\r\n");
+  ASSERT_EQ(put_bytes(*find_unit(3), "new\r\n"), st::ok);
+  EXPECT_EQ(host.files[host_file].data, "");
+  EXPECT_EQ(close_unit(3), st::ok);
+  EXPECT_EQ(host.files[host_file].data, "new\r\n");
+}
+
+TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
+  struct row {
+    const char* what;
+    bool file_present;
+    status open_status;
+  };
+  const row rows[] = {
+      {"file present", true, st::ok},
+      {"file absent", false, st::cannot_open},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_run_frame();
+    read_only_medium host;
+    host.environment["TMPDIR"] = private_tmp;
+    if (r.file_present) host.files[host_file] = {"on the medium\r\n"};
+    install_platform(&host);
+
+    EXPECT_EQ(open_unit(3, program_file, "REPLACE"), r.open_status);
+    if (r.open_status == st::ok) {
+      unit_connection* c = find_unit(3);
+      ASSERT_NE(c, nullptr);
+      EXPECT_TRUE(c->id.read_only);
+      EXPECT_EQ(put_bytes(*c, "x"), st::write_failed);
+      EXPECT_EQ(put_bytes(*c, "y"), st::write_failed);
+      EXPECT_EQ(close_unit(3), st::ok);
+      EXPECT_EQ(host.files[host_file].data, "on the medium\r\n");
+    }
+    EXPECT_EQ(host.open_handles(), 0u);
+    install_platform(&mem);
+  }
+}
+
+// Opens unit 3 on an old file that survives the delete, writes one record and closes, on a
+// host that fails one call; the first nonzero status stands.
+status open_write_close(platform& host) {
+  install_platform(&host);
+  status s = open_unit(3, program_file, "REPLACE");
+  if (s == st::ok) s = put_bytes(*find_unit(3), "Location 1\r\n");
+  const status closed = close_unit(3);
+  return s != st::ok ? s : closed;
+}
+
+TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
+  struct row {
+    const char* call;
+    bool last_of_its_name;  // otherwise the first
+    bool short_write;
+    status expected;
+    std::string file_after;
+  };
+  const std::string old = "old contents that are longer\r\n";
+  const row rows[] = {
+      {"open_file", true, false, st::cannot_open, old},
+      {"lock_exclusive", true, false, st::sharing_violation, old},
+      {"file_size", true, false, st::cut_off_failed, old},
+      {"truncate_at_position", true, false, st::cut_off_failed, old},
+      {"seek", true, false, st::position_failed, ""},
+      {"write", true, false, st::write_failed, ""},
+      {"write", true, true, st::write_failed, "Location 1\r"},
+      {"close", true, false, st::close_failed, "Location 1\r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.call) + (r.short_write ? " (short)" : ""));
+    // A clean run first, to number the calls.
+    reset_run_frame();
+    undeletable_files clean;
+    clean.environment["TMPDIR"] = private_tmp;
+    clean.files[host_file] = {old};
+    fault_platform numbering(clean);
+    ASSERT_EQ(open_write_close(numbering), st::ok);
+    const auto& calls = numbering.calls;
+    const auto at = r.last_of_its_name ? std::find(calls.rbegin(), calls.rend(), r.call).base() - 1
+                                       : std::find(calls.begin(), calls.end(), r.call);
+    ASSERT_NE(at, calls.end());
+    const long number = static_cast<long>(at - calls.begin()) + 1;
+
+    reset_run_frame();
+    undeletable_files host;
+    host.environment["TMPDIR"] = private_tmp;
+    host.files[host_file] = {old};
+    fault_platform failing(host);
+    (r.short_write ? failing.short_at : failing.fail_at) = number;
+
+    EXPECT_EQ(open_write_close(failing), r.expected);
+    EXPECT_EQ(host.files[host_file].data, r.file_after);
+    EXPECT_EQ(host.open_handles(), 0u);
+    EXPECT_EQ(find_unit(3), nullptr);
+    install_platform(&mem);
+  }
+}
+
+TEST_F(RunFrame, FailedCloseIsHeldAndNotClosedAgain) {
+  fault_platform host(mem);
+  install_platform(&host);
+  ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  ASSERT_EQ(put_bytes(*find_unit(3), "kept\r\n"), st::ok);
+  host.fail_at = static_cast<long>(host.calls.size()) + 3;  // seek, write, close
+  EXPECT_EQ(close_unit(3), st::close_failed);
+  ASSERT_EQ(host.calls.back(), "close");
+
+  unit_connection* held = units().head;
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->failed);
+  EXPECT_EQ(held->id.unit, 3);
+  EXPECT_STREQ(held->id.name, program_file);
+  EXPECT_EQ(statement_unit(), held);
+  EXPECT_EQ(file_data(), "kept\r\n");
+
+  const std::size_t before = host.calls.size();
+  EXPECT_EQ(close_unit(3), st::ok);
+  EXPECT_EQ(stop_run(), st::ok);
+  EXPECT_EQ(host.calls.size(), before);
+  EXPECT_EQ(units().head, held);
+}
+
+// The order a run connects its units: the file, then the console output, then the input.
+struct run_units {
+  unit_connection* file;
+  unit_connection* output;
+  unit_connection* input;
+};
+run_units connect_run_units() {
+  EXPECT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  unit_connection* file = find_unit(3);
+  EXPECT_EQ(put_bytes(*file, "Location 1\r\n"), st::ok);
+  unit_connection& output = console_output_with("Coordinates written");
+  unit_connection& input = console_input_after_read("1.5\r\n");
+  return {file, &output, &input};
+}
+
+TEST_F(RunFrame, StopClosesNewestFirstAndLeavesConsoleHandlesOpen) {
+  connect_run_units();
+  fault_platform host(mem);
+  install_platform(&host);
+
+  EXPECT_EQ(stop_run(), st::ok);
+
+  // Input: nothing. Output: its line end and write-out. File: positioned write, then close.
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"write", "seek", "write", "close"}));
+  EXPECT_EQ(mem.output, "Coordinates written\r\n");
+  EXPECT_EQ(file_data(), "Location 1\r\n");
+  EXPECT_EQ(units().head, nullptr);
+  EXPECT_EQ(mem.open_handles(), 0u);
+}
+
+TEST_F(RunFrame, StopHoldsTheFirstFailureOnlyAndReturnsIt) {
+  const run_units u = connect_run_units();
+  fault_platform host(mem);
+  install_platform(&host);
+  host.short_at = 1;  // the console output's write-out
+  host.fail_at = 4;   // the file's close
+
+  EXPECT_EQ(stop_run(), st::write_failed);
+
+  ASSERT_EQ(units().head, u.output);
+  EXPECT_EQ(u.output->next, nullptr) << "the later failure and the good close are removed";
+  EXPECT_TRUE(u.output->failed);
+  EXPECT_STREQ(u.output->id.name, "STDOUT");
+  EXPECT_EQ(statement_unit(), u.output);
+  EXPECT_EQ(file_data(), "Location 1\r\n");
+  EXPECT_EQ(mem.open_handles(), 0u);
+}
+
+TEST_F(RunFrame, ClosingEverythingKeepsTheStatementsConnectionForTheReport) {
+  const run_units u = connect_run_units();
+  set_statement_unit(u.file);
+
+  EXPECT_EQ(close_all_units(), st::ok);
+
+  ASSERT_EQ(units().head, u.file);
+  EXPECT_EQ(u.file->next, nullptr);
+  EXPECT_EQ(statement_unit(), u.file);
+  EXPECT_STREQ(u.file->id.name, program_file);
+  EXPECT_EQ(u.file->id.unit, 3);
+  EXPECT_EQ(find_unit(3), nullptr);
+  EXPECT_EQ(file_data(), "Location 1\r\n");
+  EXPECT_EQ(mem.open_handles(), 0u);
+}
+
+TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
+  struct row {
+    const char* what;
+    bool input_is_terminal;
+    bool output_closed;
+    std::string input;
+    bool console_line_open;
+    std::string output;
+    std::vector<std::size_t> writes;
+    long console_reads;
+    std::string input_left;
+  };
+  const std::string long_line = std::string(100, 'z') + "\n";
+  const row rows[] = {
+      {"terminal",
+       true,
+       false,
+       "anything typed\nnext\n",
+       false,
+       pause_bytes,
+       {1, 17, 25},
+       1,
+       "next\n"},
+      {"redirected input", false, false, "typed\n", false, pause_bytes, {1, 17, 25}, 0, "typed\n"},
+      {"line longer than the read",
+       true,
+       false,
+       long_line,
+       false,
+       pause_bytes,
+       {1, 17, 25},
+       1,
+       long_line.substr(79)},
+      {"console line still open",
+       false,
+       false,
+       "",
+       true,
+       "Coordinates written\r\n" + pause_bytes,
+       {21, 1, 17, 25},
+       0,
+       ""},
+      {"closed standard output", true, true, "x\ny\n", false, "", {}, 1, "y\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_run_frame();
+    memory_platform host;
+    host.input_is_terminal = r.input_is_terminal;
+    host.output_closed = r.output_closed;
+    host.input = r.input;
+    fault_platform counted(host);
+    install_platform(&counted);
+    if (r.console_line_open) console_output_with("Coordinates written");
+
+    pause_at_exit("Program completed", 17);
+
+    EXPECT_EQ(host.output, r.output);
+    EXPECT_EQ(host.output_writes, r.writes);
+    EXPECT_EQ(std::count(counted.calls.begin(), counted.calls.end(), "read_console"),
+              r.console_reads);
+    host.input_is_terminal = false;
+    EXPECT_EQ(remaining_input(), r.input_left);
+  }
+  install_platform(&mem);
+}
+
+TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
+  for (int code : {0, 4}) {
+    SCOPED_TRACE(code);
+    mem.output.clear();
+    int exited = -1;
+    try {
+      exit_run(code);
+    } catch (const process_exit& e) {
+      exited = e.code;
+    }
+    EXPECT_EQ(exited, code);
+    EXPECT_EQ(mem.output, pause_bytes);
+  }
+  mem.output.clear();
+  run_settings().pause_at_exit = false;
+  EXPECT_THROW(exit_run(0), process_exit);
+  EXPECT_EQ(mem.output, "");
+}
+
+int exit_code_of(void (*main_procedure)()) {
+  try {
+    start_run(main_procedure);
+  } catch (const process_exit& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+std::size_t buffer_size_seen = 0;
+fault_platform* fault_for_start = nullptr;
+
+TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
+  struct row {
+    const char* what;
+    void (*main_procedure)();
+    int exit_code;
+    std::string output;
+    std::string file;
+  };
+  const row rows[] = {
+      {"stops and exits itself",
+       [] {
+         open_unit(3, program_file, "REPLACE");
+         put_bytes(*find_unit(3), "Location 1\r\n");
+         console_output_with("Done");
+         if (stop_run() == st::ok) exit_run(0);
+       },
+       0, "Done\r\n" + pause_bytes, "Location 1\r\n"},
+      {"returns with units open",
+       [] {
+         buffer_size_seen = run_settings().buffer_size;
+         open_unit(3, program_file, "REPLACE");
+         put_bytes(*find_unit(3), "Location 2\r\n");
+         console_output_with("Done");
+       },
+       0, "Done\r\n" + pause_bytes, "Location 2\r\n"},
+      {"returns and the stop fails",
+       [] {
+         open_unit(3, program_file, "REPLACE");
+         put_bytes(*find_unit(3), "Location 3\r\n");
+         fault_for_start->fail_at = static_cast<long>(fault_for_start->calls.size()) + 3;
+       },
+       4, pause_bytes, "Location 3\r\n"},
+      {"no main procedure", nullptr, 0, pause_bytes, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_run_frame();
+    memory_platform host;
+    host.environment["TMPDIR"] = private_tmp;
+    fault_platform wrapped(host);
+    fault_for_start = &wrapped;
+    install_platform(&wrapped);
+    run_settings().buffer_size = 16;
+
+    EXPECT_EQ(exit_code_of(r.main_procedure), r.exit_code);
+    EXPECT_EQ(host.output, r.output);
+    EXPECT_EQ(host.files[host_file].data, r.file);
+    EXPECT_EQ(host.open_handles(), 0u);
+    EXPECT_EQ(run_settings().buffer_size, default_buffer_size);
+    install_platform(&mem);
+  }
+  EXPECT_EQ(buffer_size_seen, default_buffer_size);
+}
+
+TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
+  struct row {
+    const char* what;
+    const char* tmpdir;  // nullptr: not set
+    const char* name;
+    std::size_t capacity;
+    bool fits;
+    std::string path;
+  };
+  const std::string long_dir = "/" + std::string(5000, 'd');
+  const row rows[] = {
+      {"set", "/home/u/t", program_file, 4096, true, "/home/u/t/coords.dat"},
+      {"set with trailing slash", "/home/u/t/", program_file, 4096, true, "/home/u/t/coords.dat"},
+      {"empty", "", program_file, 4096, true, "/tmp/coords.dat"},
+      {"unset", nullptr, program_file, 4096, true, "/tmp/coords.dat"},
+      {"directory in capitals", "/t", "C:\\TEMP\\coords.dat", 4096, true, "/t/coords.dat"},
+      {"other drive", "/t", "d:\\temp\\coords.dat", 4096, true, "d:\\temp\\coords.dat"},
+      {"other directory", "/t", "c:\\tempo\\coords.dat", 4096, true, "c:\\tempo\\coords.dat"},
+      {"directory alone", "/t", "c:\\temp", 4096, true, "c:\\temp"},
+      {"just fits", "/t", program_file, 14, true, "/t/coords.dat"},
+      {"one short", "/t", program_file, 13, false, ""},
+      {"variable too long", long_dir.c_str(), program_file, 4096, false, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mem.environment.erase("TMPDIR");
+    if (r.tmpdir != nullptr) mem.environment["TMPDIR"] = r.tmpdir;
+    char path[4096] = {};
+    ASSERT_LE(r.capacity, sizeof path);
+    EXPECT_EQ(host_path_of(r.name, path, r.capacity), r.fits);
+    if (r.fits) {
+      EXPECT_EQ(std::string(path), r.path);
+    }
+  }
+}
+
+TEST_F(RunFrame, FileIsCreatedInTheTemporaryDirectoryUnderTheProgramsName) {
+  mem.environment["TMPDIR"] = "/elsewhere";
+  ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  EXPECT_STREQ(find_unit(3)->id.name, program_file);
+  EXPECT_EQ(mem.files.count("/elsewhere/coords.dat"), 1u);
+  EXPECT_EQ(mem.files.size(), 1u);
+}
+
+TEST_F(RunFrame, ClosedStandardHandleCannotBeConnected) {
+  mem.output_closed = true;
+  mem.input_closed = true;
+  unit_connection* c = nullptr;
+  EXPECT_EQ(connect_console(console_output_unit, c), st::cannot_open);
+  EXPECT_EQ(connect_console(console_input_unit, c), st::cannot_open);
+  EXPECT_EQ(units().head, nullptr);
+}
+
+}  // namespace
+}  // namespace textio
