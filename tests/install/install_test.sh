@@ -51,7 +51,8 @@ check_bad_answer_report() {
   [ "$status" -eq 4 ] || fail "bad answer: exit status $status, expected 4"
   grep -q '^Cannot open error file\|^Incompatible error file\|^Missing error text' \
     "$scratch/stdout" && fail "coord.err in PATH was not used: $(tr -d '\r' <"$scratch/stdout")"
-  grep -qF ', FILE=STDIN, UNIT=*' "$scratch/stdout" ||
+  # The report is broken into lines of at most 79 characters, each break keeping its blank.
+  tr -d '\r\n' <"$scratch/stdout" | grep -qF ', FILE=STDIN, UNIT=*' ||
     fail "the report does not name the console input: $(tr -d '\r' <"$scratch/stdout")"
   [ -f "$scratch/tmp/coords.dat" ] && [ ! -s "$scratch/tmp/coords.dat" ] ||
     fail "the coordinate file is not there and empty after a failure in the first location"
