@@ -19,9 +19,16 @@ int zero_or_errno(int rc) { return rc < 0 ? errno : 0; }
 
 class posix_platform final : public platform {
  public:
+  // The standard handles are taken once, at the start of the run: a descriptor that was closed
+  // then stays a null handle, even after a later open has reused its number.
   handle std_handle(std_stream s) override {
-    const int fd = s == std_stream::input ? 0 : s == std_stream::output ? 1 : 2;
-    return fcntl(fd, F_GETFD) == -1 ? null_handle : fd;
+    const auto index = static_cast<std::size_t>(s);
+    if (!taken_[index]) {
+      const int fd = static_cast<int>(index);
+      std_handles_[index] = fcntl(fd, F_GETFD) == -1 ? null_handle : fd;
+      taken_[index] = true;
+    }
+    return std_handles_[index];
   }
 
   bool is_terminal(handle h) override { return isatty(h) == 1; }
@@ -72,6 +79,7 @@ class posix_platform final : public platform {
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         break;
     }
+    if (fd >= 0) fd = above_standard_descriptors(fd);
     return fd < 0 ? open_result{null_handle, errno} : open_result{fd, 0};
   }
 
@@ -104,6 +112,21 @@ class posix_platform final : public platform {
   }
 
   [[noreturn]] void exit_process(int code) override { _exit(code); }
+
+ private:
+  // A file opened while a standard descriptor is closed would take its number, and anything
+  // written to "standard output" would land in the file; move it above them.
+  static int above_standard_descriptors(int fd) {
+    if (fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int saved_errno = errno;
+    ::close(fd);
+    errno = saved_errno;
+    return moved;  // -1 only when the process is out of descriptors
+  }
+
+  bool taken_[3] = {false, false, false};
+  handle std_handles_[3] = {null_handle, null_handle, null_handle};
 };
 
 posix_platform the_host;

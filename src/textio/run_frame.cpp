@@ -217,6 +217,10 @@ runtime_settings& run_settings() {
 void start_run(void (*main_procedure)()) {
   set_up_arithmetic();
   settings = program_settings;
+  // Take the standard handles before anything is opened (the error handle is never used).
+  os().std_handle(std_stream::input);
+  os().std_handle(std_stream::output);
+  os().std_handle(std_stream::error);
   if (main_procedure != nullptr) main_procedure();
   // The main procedure ends through the stop; one that returns ends as if it had stopped.
   check_status(stop_run());

@@ -133,7 +133,7 @@ TEST(Terminal, PromptsShowBeforeAnswersAndThePauseWaitsForEnter) {
   // The echo of the user's Enter ends the answer's line (a bare LF: the terminal passes output
   // unchanged here); the next record starts with its own CR LF, leaving an empty line.
   EXPECT_NE(t.screen().find("(y/n) n\n\r\nEnter the root"), std::string::npos) << t.screen();
-  EXPECT_NE(read_file(dir.file("coords.dat")).find("Location           7:"), std::string::npos);
+  EXPECT_NE(read_file(dir.file("coords.dat")).find("Location " + std::string(11, ' ') + "7:"), std::string::npos);
 }
 
 TEST(Terminal, InputEndingEarlyReportsAfterThePauseWithStatusFour) {
