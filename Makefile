@@ -1,10 +1,10 @@
 # The two everyday commands: `make run` builds and runs the program, `make test` builds and runs
-# every test. `make bench` builds and runs the benchmarks.
+# every test. `make bench` builds and runs the benchmarks, `make package` builds the Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench package clean
 
 all: build
 
@@ -26,6 +26,10 @@ test: build
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target survey_bench survey
 	@$(BUILD)/bench/survey_bench
+
+# The Debian package, built from a fresh install of the tree into build/survey_*.deb.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	@rm -rf $(BUILD)
