@@ -3,6 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+BENCH_ARGS ?=
 
 .PHONY: all deps configure build run test bench package clean
 
@@ -25,7 +26,7 @@ test: build
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target survey_bench survey
-	@$(BUILD)/bench/survey_bench
+	@$(BUILD)/bench/survey_bench $(BENCH_ARGS)
 
 # The Debian package, built from a fresh install of the tree into build/survey_*.deb.
 package: build

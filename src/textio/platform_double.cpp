@@ -202,6 +202,7 @@ std::int64_t fault_platform::get_env(const char* name, char* buf, std::size_t ca
 void fault_platform::exit_process(int code) {
   calls.emplace_back("exit_process");
   inner_.exit_process(code);
+  __builtin_unreachable();  // the inner platform's exit never comes back
 }
 
 }  // namespace textio
