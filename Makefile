@@ -4,6 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BENCH_ARGS ?=
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure build run test bench package clean
 
@@ -18,8 +19,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@$(BUILD)/survey
+# The message file is built beside the program; putting that directory on PATH lets the program
+# find it the way an installed copy does.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file >/dev/null
+	@PATH="$(CURDIR)/$(BUILD):$$PATH" $(BUILD)/survey
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
