@@ -2,9 +2,12 @@
 // program that reads the same input and writes the same number of bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -100,5 +103,82 @@ void BM_FloorProgram(benchmark::State& state) {
     benchmark::DoNotOptimize(run({SURVEY_FLOOR_BINARY, console_arg, file_arg}, nullptr));
 }
 BENCHMARK(BM_FloorProgram)->Unit(benchmark::kMicrosecond);
+
+double seconds_of_run(const std::vector<std::string>& argv) {
+  const auto start = std::chrono::steady_clock::now();
+  run(argv, nullptr);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both programs in the same loop, one after the other, so the ratio sees the same machine state.
+void BM_SurveyOverFloor(benchmark::State& state) {
+  std::size_t console = 0;
+  if (run({SURVEY_BINARY}, &console) != 0) {
+    state.SkipWithError("the scripted run did not complete");
+    return;
+  }
+  const std::vector<std::string> floor = {SURVEY_FLOOR_BINARY, std::to_string(console),
+                                          std::to_string(coords_bytes())};
+  double survey_seconds = 0, floor_seconds = 0;
+  for (auto _ : state) {
+    survey_seconds += seconds_of_run({SURVEY_BINARY});
+    floor_seconds += seconds_of_run(floor);
+  }
+  state.counters["survey_us"] = 1e6 * survey_seconds / static_cast<double>(state.iterations());
+  state.counters["floor_us"] = 1e6 * floor_seconds / static_cast<double>(state.iterations());
+  state.counters["ratio"] = survey_seconds / floor_seconds;
+}
+BENCHMARK(BM_SurveyOverFloor)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// The whole program with a first answer line of 200 MB fed through a pipe: the peak resident
+// memory of the survey process itself.
+void BM_WholeProgramHugeLine(benchmark::State& state) {
+  const std::size_t filler = std::size_t{200} << 20;
+  long peak_kib = 0;
+  int exit_status = -1;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      state.SkipWithError("pipe");
+      return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("TMPDIR", place().dir.c_str(), 1);
+      dup2(fds[0], 0);
+      close(fds[0]);
+      close(fds[1]);
+      const int null_out = open("/dev/null", O_WRONLY);
+      dup2(null_out, 1);
+      execl(SURVEY_BINARY, SURVEY_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[0]);
+    std::signal(SIGPIPE, SIG_IGN);
+    // "n," answers the first prompt; the rest of that line is skipped, then the scripted answers.
+    const std::string head = "n,";
+    std::string block(1 << 16, ' ');
+    for (std::size_t i = 0; i < block.size(); i += 8)
+      block[i] = 'x';
+    bool ok = write(fds[1], head.data(), head.size()) == static_cast<ssize_t>(head.size());
+    for (std::size_t sent = 0; ok && sent < filler; sent += block.size())
+      ok = write(fds[1], block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    const std::string rest = std::string("\n1.125 2.375\n") + (seven_answers + 14);
+    ok = ok && write(fds[1], rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
+    close(fds[1]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peak_kib = usage.ru_maxrss;
+    exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!ok || exit_status != 0) {
+      state.SkipWithError("the run with the huge line did not complete");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * filler));
+  state.counters["peak_rss_kib"] = static_cast<double>(peak_kib);
+}
+BENCHMARK(BM_WholeProgramHugeLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -395,11 +395,27 @@ std::int32_t scanned_integer(const char* chars, std::size_t length) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+constexpr int exact_digit_limit = 15;  // 10^15 - 1 < 2^53
+}  // namespace
+
 double convert_scanned_number(const char* chars, std::size_t length, std::int32_t fraction_digits,
                               std::int32_t exponent) {
-  double m = 0.0;
   bool negative = false;
-  for (std::size_t i = 0; i < length; ++i) {
+  // Below 10^15 every step M*10 + d is an integer under 2^53, exact in both formats, so the
+  // first fifteen digits can be gathered as an integer without changing any rounding.
+  std::uint64_t exact = 0;
+  int exact_digits = 0;
+  std::size_t i = 0;
+  for (; i < length && exact_digits < exact_digit_limit; ++i) {
+    const char ch = chars[i];
+    if (ch == '-') negative = true;
+    if (!is_digit(ch)) continue;
+    exact = exact * 10 + static_cast<std::uint64_t>(ch - '0');
+    ++exact_digits;
+  }
+  double m = static_cast<double>(exact);
+  for (; i < length; ++i) {
     const char ch = chars[i];
     if (ch == '-') negative = true;
     if (!is_digit(ch)) continue;
