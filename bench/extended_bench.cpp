@@ -216,5 +216,3 @@ void BM_exp_real(benchmark::State& state) {
 BENCHMARK(BM_exp_real);
 
 }  // namespace
-
-

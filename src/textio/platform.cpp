@@ -14,8 +14,12 @@ namespace textio {
 
 namespace {
 
-io_result done(ssize_t n) { return n < 0 ? io_result{0, errno} : io_result{n, 0}; }
-int zero_or_errno(int rc) { return rc < 0 ? errno : 0; }
+io_result done(ssize_t n) {
+  return n < 0 ? io_result{0, errno} : io_result{n, 0};
+}
+int zero_or_errno(int rc) {
+  return rc < 0 ? errno : 0;
+}
 
 class posix_platform final : public platform {
  public:
@@ -40,7 +44,8 @@ class posix_platform final : public platform {
 
   io_result read(handle h, void* buf, std::size_t n) override {
     ssize_t got;
-    do got = ::read(h, buf, n);
+    do
+      got = ::read(h, buf, n);
     while (got < 0 && errno == EINTR);
     return done(got);
   }
@@ -59,7 +64,8 @@ class posix_platform final : public platform {
 
   io_result write(handle h, const void* buf, std::size_t n) override {
     ssize_t put;
-    do put = ::write(h, buf, n);
+    do
+      put = ::write(h, buf, n);
     while (put < 0 && errno == EINTR);
     return done(put);
   }
@@ -134,8 +140,12 @@ platform* current = &the_host;
 
 }  // namespace
 
-platform& host_platform() { return the_host; }
-platform& os() { return *current; }
+platform& host_platform() {
+  return the_host;
+}
+platform& os() {
+  return *current;
+}
 
 platform* install_platform(platform* p) {
   platform* previous = current;

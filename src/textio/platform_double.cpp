@@ -23,7 +23,9 @@ bool memory_platform::is_terminal(handle h) {
   return (h == stdin_handle && input_is_terminal) || (h == stdout_handle && output_is_terminal);
 }
 
-bool memory_platform::is_character_device(handle h) { return is_terminal(h); }
+bool memory_platform::is_character_device(handle h) {
+  return is_terminal(h);
+}
 
 io_result memory_platform::read(handle h, void* buf, std::size_t n) {
   if (h != stdin_handle) {
@@ -135,7 +137,9 @@ io_result memory_platform::file_size(handle h) {
   return {static_cast<std::int64_t>(files[it->second.path].data.size()), 0};
 }
 
-int memory_platform::close(handle h) { return open_.erase(h) == 1 ? 0 : EBADF; }
+int memory_platform::close(handle h) {
+  return open_.erase(h) == 1 ? 0 : EBADF;
+}
 
 std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t cap) {
   auto it = environment.find(name);
@@ -144,7 +148,9 @@ std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t c
   return static_cast<std::int64_t>(it->second.size());
 }
 
-void memory_platform::exit_process(int code) { throw process_exit{code}; }
+void memory_platform::exit_process(int code) {
+  throw process_exit{code};
+}
 
 bool fault_platform::failing(const char* name) {
   calls.emplace_back(name);

@@ -22,19 +22,19 @@ class memory_platform : public platform {
  public:
   struct file {
     std::string data;
-    bool read_only = false;        // opening it for writing fails with EACCES
+    bool read_only = false;         // opening it for writing fails with EACCES
     bool locked_elsewhere = false;  // another process holds its lock
   };
 
-  std::string input;                          // standard input, consumed from the front
-  std::size_t max_read = SIZE_MAX;           // largest block one read returns
+  std::string input;                // standard input, consumed from the front
+  std::size_t max_read = SIZE_MAX;  // largest block one read returns
   bool input_is_terminal = false;
   bool output_is_terminal = false;
   bool input_closed = false;
   bool output_closed = false;
-  std::string output;                         // everything written to standard output
-  std::vector<std::size_t> output_writes;     // the size of each write to standard output
-  std::string error_output;                   // standard error (must stay empty)
+  std::string output;                      // everything written to standard output
+  std::vector<std::size_t> output_writes;  // the size of each write to standard output
+  std::string error_output;                // standard error (must stay empty)
   std::map<std::string, file> files;
   std::map<std::string, std::string> environment;
   std::map<std::string, int> missing_directories;  // path prefix -> errno for opens below it

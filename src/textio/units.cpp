@@ -12,7 +12,9 @@ bool in_progress = false;
 unit_connection* current_statement_unit = nullptr;
 }  // namespace
 
-unit_list& units() { return the_units; }
+unit_list& units() {
+  return the_units;
+}
 
 unit_connection* connect_unit(std::int32_t unit, std::size_t buffer_capacity) {
   auto* c = new (std::nothrow) unit_connection;
@@ -102,14 +104,23 @@ status connect_console(std::int32_t unit, unit_connection*& out) {
   return st::ok;
 }
 
-unit_connection* statement_unit() { return current_statement_unit; }
-void set_statement_unit(unit_connection* c) { current_statement_unit = c; }
+unit_connection* statement_unit() {
+  return current_statement_unit;
+}
+void set_statement_unit(unit_connection* c) {
+  current_statement_unit = c;
+}
 
-bool statement_in_progress() { return in_progress; }
-void set_statement_in_progress(bool on) { in_progress = on; }
+bool statement_in_progress() {
+  return in_progress;
+}
+void set_statement_in_progress(bool on) {
+  in_progress = on;
+}
 
 void reset_units() {
-  while (the_units.head != nullptr) disconnect_unit(the_units.head);
+  while (the_units.head != nullptr)
+    disconnect_unit(the_units.head);
   in_progress = false;
   current_statement_unit = nullptr;
 }

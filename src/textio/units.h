@@ -43,8 +43,8 @@ struct connection_position {
   std::size_t fill = 0;        // bytes held (output) or bytes available (input)
   std::size_t read_index = 0;  // next byte to take (input)
   bool dirty = false;
-  std::int64_t origin = 0;      // file offset of the buffer's first byte
-  bool cut_pending = true;      // the first write after the open cuts the file off there
+  std::int64_t origin = 0;  // file offset of the buffer's first byte
+  bool cut_pending = true;  // the first write after the open cuts the file off there
   last_operation last = last_operation::none;
 
   // output records

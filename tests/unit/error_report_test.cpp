@@ -360,7 +360,8 @@ TEST_F(ErrorReportTest, ReportOfAnOutputUnitThenPauseAndExit4) {
       "At line 88 in survey_driver.cpp.\r\n";
   EXPECT_EQ(host.output, report + pause_texts);
   EXPECT_EQ(host.output_writes, (std::vector<std::size_t>{report.size(), 1, 17, 25}));
-  EXPECT_EQ(host.open_handles(), 1u) << "the coordinate file is closed; the message file stays open";
+  EXPECT_EQ(host.open_handles(), 1u)
+      << "the coordinate file is closed; the message file stays open";
   EXPECT_TRUE(host.error_output.empty());
 }
 

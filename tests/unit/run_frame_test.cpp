@@ -566,8 +566,7 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
          put_bytes(*find_unit(3), "Location 3\r\n");
          fault_for_start->fail_at = static_cast<long>(fault_for_start->calls.size()) + 3;
        },
-       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_bytes,
-       "Location 3\r\n"},
+       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_bytes, "Location 3\r\n"},
       {"no main procedure", nullptr, 0, pause_bytes, ""},
   };
   for (const row& r : rows) {
