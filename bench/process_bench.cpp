@@ -14,16 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/scripted_session.h"
 namespace {
 
-const char seven_answers[] =
-    "n\n1.125 2.375\n"
-    "y\n1.26864 0.5 2.0\n"
-    "Y\n0.00004 -1.2686 1.2686\n"
-    "n\n-1.2686 -2.0\n"
-    "y\n2.5 2.5 3.0\n"
-    "yes\n-1.2686, -2.0, -0.5\n"
-    "no\n2.5, 2.0\n";
+const char* const seven_answers = textio::testing_support::seven_location_answers;
 
 struct scratch {
   std::string dir;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "harness.h"
+#include "support/scripted_session.h"
 
 namespace e2e {
 namespace {
@@ -39,15 +40,8 @@ std::string worked_records() {
          " miles East" + CRLF + "Go " + fixed_field("9.03359330224496") + " miles North" + CRLF;
 }
 
-// Seven locations: the worked one, two-sided ones, x = 0, a negative root, a bracket of zero
-// width (the secant step divides zero by zero) and the answer "no".
-const std::string seven_answers = worked_answers +
-                                  "y\n1.26864 0.5 2.0\n"
-                                  "Y\n0.00004 -1.2686 1.2686\n"
-                                  "n\n-1.2686 -2.0\n"
-                                  "y\n2.5 2.5 3.0\n"
-                                  "yes\n-1.2686, -2.0, -0.5\n"
-                                  "no\n2.5, 2.0\n";
+// Seven locations, starting with the worked one.
+const std::string seven_answers = textio::testing_support::seven_location_answers;
 
 TEST(SurveyRun, WorkedLocationGivesTheExactConsoleAndFileBytes) {
   private_dir dir;

@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/scripted_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string seven_answers =
-    "n\n1.125 2.375\n"
-    "y\n1.26864 0.5 2.0\n"
-    "Y\n0.00004 -1.2686 1.2686\n"
-    "n\n-1.2686 -2.0\n"
-    "y\n2.5 2.5 3.0\n"
-    "yes\n-1.2686, -2.0, -0.5\n"
-    "no\n2.5, 2.0\n";
+const std::string seven_answers = textio::testing_support::seven_location_answers;
 
 // Console records of one location: the two prompts, the two lines of x0 and x1 (the one-sided
 // statement is split at 80 columns into two records), the progress line, "Complete!" and two

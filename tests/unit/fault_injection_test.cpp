@@ -15,6 +15,7 @@
 #include "message_file_fixture.h"
 #include "support/forwarding_platform.h"
 #include "support/in_process_run.h"
+#include "support/scripted_session.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ using namespace textio;
 using textio::testing_support::forwarding_platform;
 using textio::testing_support::in_process_run;
 
-const std::string seven_answers =
-    "n\n1.125 2.375\n"
-    "y\n1.26864 0.5 2.0\n"
-    "Y\n0.00004 -1.2686 1.2686\n"
-    "n\n-1.2686 -2.0\n"
-    "y\n2.5 2.5 3.0\n"
-    "yes\n-1.2686, -2.0, -0.5\n"
-    "no\n2.5, 2.0\n";
+const std::string seven_answers = testing_support::seven_location_answers;
 
 const std::string CRLF = "\r\n";
 const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
