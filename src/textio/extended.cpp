@@ -68,17 +68,6 @@ extended log10_extended(extended v) {
   return extended(extended::raw_tag{}, __builtin_log10l(v.v_));
 }
 
-void set_up_arithmetic() {
-  // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
-  asm volatile("fninit");
-#if defined(__SSE__)
-  // Conversions and any double arithmetic the compiler places on SSE get the same settings:
-  // nearest, all masked, no flags, subnormals neither flushed nor treated as zero.
-  const unsigned sse_defaults = 0x1F80u;
-  asm volatile("ldmxcsr %0" : : "m"(sse_defaults));
-#endif
-  std::feclearexcept(FE_ALL_EXCEPT);
-}
 
 #else
 
@@ -103,9 +92,25 @@ extended log10_extended(extended v) {
 }
 
 // The emulation has no unit to set up: its rounding and masked exceptions are built in.
-void set_up_arithmetic() {}
 
 #endif
+
+// Both backends: double arithmetic and conversions run on the host's unit, so it is put in the
+// same state whichever backend does the extended steps.
+void set_up_arithmetic() {
+#if defined(__i386__) || defined(__x86_64__)
+  // fninit loads control word 0x037F: extended precision, nearest, every exception masked.
+  asm volatile("fninit");
+#endif
+#if defined(__SSE__)
+  // Conversions and any double arithmetic the compiler places on SSE get the same settings:
+  // nearest, all masked, no flags, subnormals neither flushed nor treated as zero.
+  const unsigned sse_defaults = 0x1F80u;
+  asm volatile("ldmxcsr %0" : : "m"(sse_defaults));
+#endif
+  std::fesetround(FE_TONEAREST);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 // Both backends evaluate 2^f by one integer routine: the hardware instruction for it differs
 // in the last bit between processors.

@@ -132,6 +132,7 @@ TEST(ExpReal, WithinOneUlpOfTheCorrectlyRoundedExponential) {
   std::printf("exp_real is not correctly rounded on %d of %d arguments\n", differing, count);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 std::uint16_t x87_control_word() {
   std::uint16_t control = 0;
   asm volatile("fnstcw %0" : "=m"(control));
@@ -163,6 +164,7 @@ TEST(ArithmeticSetUp, RestoresNearestExtendedMaskedAndClearsFlags) {
   const extended nearly_one = extended(1.0) - scale_by_power_of_two(extended(1.0), -66);
   EXPECT_TRUE(equal(nearly_one, extended(1.0)));
 }
+#endif  // x86
 
 }  // namespace
 }  // namespace textio
