@@ -449,7 +449,7 @@ status begin_read() {
   if (c == nullptr) {
     const status s = connect_console(console_input_unit, c);
     if (s != st::ok) {
-      set_statement_unit(nullptr);
+      set_statement_unit(c);  // the failed connection, so the report names "STDIN"
       rs.result = s;
       return s;
     }

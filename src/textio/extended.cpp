@@ -68,7 +68,6 @@ extended log10_extended(extended v) {
   return extended(extended::raw_tag{}, __builtin_log10l(v.v_));
 }
 
-
 #else
 
 ordering compare(extended a, extended b) {

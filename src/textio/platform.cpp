@@ -70,12 +70,19 @@ class posix_platform final : public platform {
     return done(put);
   }
 
-  int delete_file(const char* path) override { return zero_or_errno(unlink(path)); }
+  // A file without any write permission stands for a read-only file: like the read-only
+  // attribute elsewhere, it can be neither deleted nor opened for writing (even by root, who
+  // passes every permission check).
+  int delete_file(const char* path) override {
+    if (is_read_only_file(path)) return EACCES;
+    return zero_or_errno(unlink(path));
+  }
 
   open_result open_file(const char* path, open_mode mode) override {
     int fd = -1;
     switch (mode) {
       case open_mode::read_write_create:
+        if (is_read_only_file(path)) return open_result{null_handle, EACCES};
         fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         break;
       case open_mode::read_only:
@@ -84,6 +91,10 @@ class posix_platform final : public platform {
       case open_mode::read_existing:
         fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         break;
+    }
+    if (fd >= 0 && mode == open_mode::read_existing && is_directory(fd)) {
+      ::close(fd);
+      return open_result{null_handle, EISDIR};  // a directory is not the file looked for
     }
     if (fd >= 0) fd = above_standard_descriptors(fd);
     return fd < 0 ? open_result{null_handle, errno} : open_result{fd, 0};
@@ -120,6 +131,16 @@ class posix_platform final : public platform {
   [[noreturn]] void exit_process(int code) override { _exit(code); }
 
  private:
+  static bool is_read_only_file(const char* path) {
+    struct stat sb;
+    return lstat(path, &sb) == 0 && S_ISREG(sb.st_mode) && (sb.st_mode & 0222) == 0;
+  }
+
+  static bool is_directory(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode);
+  }
+
   // A file opened while a standard descriptor is closed would take its number, and anything
   // written to "standard output" would land in the file; move it above them.
   static int above_standard_descriptors(int fd) {

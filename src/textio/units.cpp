@@ -92,10 +92,15 @@ status append_byte(unit_connection& c, char byte) {
 status connect_console(std::int32_t unit, unit_connection*& out) {
   const bool output = unit == console_output_unit;
   const handle h = os().std_handle(output ? std_stream::output : std_stream::input);
-  if (h == null_handle) return st::cannot_open;
   unit_connection* c = connect_unit(unit, default_buffer_size);
   if (c == nullptr) return st::no_memory;
   std::strcpy(c->id.name, output ? "STDOUT" : "STDIN");
+  if (h == null_handle) {
+    // Held as a failed connection so the report can name the unit it could not connect.
+    c->failed = true;
+    out = c;
+    return st::cannot_open;
+  }
   c->id.os_handle = h;
   c->id.mode = output ? record_end_mode::deferred : record_end_mode::immediate;
   c->id.device = true;

@@ -98,7 +98,8 @@ status append_byte(unit_connection& c, char byte);
 
 // Makes a console connection at the head of the list: console_output_unit is "STDOUT" (deferred
 // line end), console_input_unit is "STDIN". Both are devices; interactive when the handle is a
-// terminal. 0x4088 for a null standard handle, 0x004F when memory runs out.
+// terminal. 0x4088 for a null standard handle (out is then a failed connection, held for the
+// report), 0x004F when memory runs out.
 status connect_console(std::int32_t unit, unit_connection*& out);
 
 // The connection the statement in progress (or the last one) works on; the report's file clause

@@ -84,6 +84,28 @@ TEST(Frame, ReadOnlyFileInAProtectedDirectoryIsLeftUnchanged) {
   EXPECT_EQ(read_file(dir.file("coords.dat")), "old contents");
 }
 
+TEST(Frame, ReadOnlyFileIsNeitherDeletedNorWrittenEvenByItsOwner) {
+  // A file without write permission stands for a read-only file: the delete and the open for
+  // writing both fail, for root too, and the file keeps its contents.
+  struct row {
+    const char* who;
+    bool as_nobody;
+  };
+  for (const row r : {row{"the invoking user", false}, row{"an unprivileged user", true}}) {
+    SCOPED_TRACE(r.who);
+    if (r.as_nobody && !can_switch_user()) continue;
+    private_dir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    write_file(dir.file("coords.dat"), "old contents");
+    ASSERT_EQ(chmod(dir.file("coords.dat").c_str(), 0444), 0);
+    const run_result run =
+        run_survey(dir.path(), {.input = seven_locations, .cwd = "/", .as_nobody = r.as_nobody});
+    EXPECT_EQ(run.exit_status, 4);
+    EXPECT_NE(run.output.find("error # 137"), std::string::npos) << run.output;
+    EXPECT_EQ(read_file(dir.file("coords.dat")), "old contents");
+  }
+}
+
 TEST(Frame, FileLockedByAnotherProcessIsLeftUntouched) {
   private_dir dir;
   write_file(dir.file("coords.dat"), "held elsewhere");

@@ -133,6 +133,26 @@ TEST(Report, MessageFileFoundOnlyAlongPath) {
   EXPECT_NE(report_of(r).find("FILE=STDIN"), std::string::npos) << r.output;
 }
 
+TEST(Report, DirectoryNamedLikeTheMessageFileIsPassedOver) {
+  private_dir dir;
+  private_dir elsewhere;
+  ASSERT_EQ(mkdir(dir.file("coord.err").c_str(), 0755), 0);
+  write_file(elsewhere.file("coord.err"), shipped_message_file());
+  const run_result r =
+      run_survey(dir.path(), {.input = "y\nabc\n", .env = {{"PATH", elsewhere.path()}}});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_NE(report_of(r).find("FILE=STDIN"), std::string::npos) << r.output;
+}
+
+TEST(Report, MissingStandardInputIsNamedInTheFileClause) {
+  private_dir dir;
+  write_file(dir.file("coord.err"), shipped_message_file());
+  const run_result r = run_survey(dir.path(), {.close_stdin = true});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_NE(r.output.find(", FILE=STDIN, UNIT=*."), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(dir.file("coords.dat")), "");
+}
+
 TEST(Report, PathOf1024CharactersOrMoreIsNotSearched) {
   private_dir dir;
   private_dir elsewhere;

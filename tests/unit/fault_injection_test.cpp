@@ -44,7 +44,11 @@ class tracing_platform : public forwarding_platform {
   explicit tracing_platform(platform& inner) : forwarding_platform(inner) {}
   std::vector<traced_call> calls;
 
-  handle std_handle(std_stream s) override { return note("std_handle").std_handle(s); }
+  handle std_handle(std_stream s) override {
+    platform& next = note("std_handle");
+    calls.back().h = next.std_handle(s);
+    return calls.back().h;
+  }
   bool is_terminal(handle h) override { return note("is_terminal", h).is_terminal(h); }
   bool is_character_device(handle h) override {
     return note("is_character_device", h).is_character_device(h);
@@ -106,7 +110,8 @@ enum class fault_kind {
   create_open,
   device_check,
   create_lock,
-  console_handle,
+  console_output_handle,
+  console_input_handle,
   terminal_check,
   console_write,
   input_read,
@@ -168,7 +173,14 @@ const expectation expectations[] = {
      EWOULDBLOCK,
      {4, 160, named_unit::coords_unit, file_state::as_opened},
      {}},
-    {fault_kind::console_handle, 0, {4, 137, named_unit::none, file_state::finished_locations}, {}},
+    {fault_kind::console_output_handle,
+     0,
+     {4, 137, named_unit::stdout_unit, file_state::finished_locations},
+     {}},
+    {fault_kind::console_input_handle,
+     0,
+     {4, 137, named_unit::stdin_unit, file_state::finished_locations},
+     {}},
     {fault_kind::terminal_check, 0, {0, 0, named_unit::none, file_state::complete}, {}},
     {fault_kind::console_write,
      EIO,
@@ -280,7 +292,9 @@ class clean_session {
     if (c.name == "file_size") return fault_kind::cut_size;
     if (c.name == "seek") return fault_kind::cut_seek;
     if (c.name == "truncate_at_position") return fault_kind::cut_truncate;
-    if (c.name == "std_handle") return fault_kind::console_handle;
+    if (c.name == "std_handle")
+      return c.h == stdout_handle ? fault_kind::console_output_handle
+                                  : fault_kind::console_input_handle;
     if (c.name == "is_terminal") return fault_kind::terminal_check;
     if (c.name == "write" && c.h == stdout_handle) return fault_kind::console_write;
     if (c.name == "read") return fault_kind::input_read;

@@ -636,10 +636,19 @@ TEST_F(RunFrame, FileIsCreatedInTheTemporaryDirectoryUnderTheProgramsName) {
 TEST_F(RunFrame, ClosedStandardHandleCannotBeConnected) {
   mem.output_closed = true;
   mem.input_closed = true;
-  unit_connection* c = nullptr;
-  EXPECT_EQ(connect_console(console_output_unit, c), st::cannot_open);
-  EXPECT_EQ(connect_console(console_input_unit, c), st::cannot_open);
-  EXPECT_EQ(units().head, nullptr);
+  struct row {
+    std::int32_t unit;
+    const char* name;
+  };
+  for (const row r : {row{console_output_unit, "STDOUT"}, row{console_input_unit, "STDIN"}}) {
+    unit_connection* c = nullptr;
+    EXPECT_EQ(connect_console(r.unit, c), st::cannot_open);
+    // Held for the report, which names it, but it answers to no unit.
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->failed);
+    EXPECT_STREQ(c->id.name, r.name);
+    EXPECT_EQ(find_unit(r.unit), nullptr);
+  }
 }
 
 }  // namespace
