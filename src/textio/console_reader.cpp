@@ -175,6 +175,22 @@ void skip_blanks() {
   }
 }
 
+// Takes the digits that follow in the buffer directly: a digit never ends a line or needs a
+// refill, so taking it is only counting it. Stops at the digit limit, so the digit that
+// exceeds it is taken by the general path and fails there, at its own column.
+void take_buffered_digits(digit_buffer& b) {
+  connection_position& at = rs.connection->at;
+  if (at.at_line_end) return;
+  const char* bytes = at.buffer.get();
+  std::size_t i = at.read_index;
+  const std::size_t end = at.fill;
+  std::size_t length = b.length;
+  while (i < end && length < digit_limit && is_digit(bytes[i])) b.chars[length++] = bytes[i++];
+  count_up(at.input_column, static_cast<std::uint32_t>(i - at.read_index));
+  at.read_index = i;
+  b.length = length;
+}
+
 // Takes digits (and a sign as the first character of a fresh buffer) until another character,
 // which stays in current.
 void scan_digits(digit_buffer& b, bool fresh) {
@@ -190,6 +206,7 @@ void scan_digits(digit_buffer& b, bool fresh) {
       return;
     }
     b.chars[b.length++] = ch;
+    if (is_digit(ch)) take_buffered_digits(b);
     next_char();
   }
 }
