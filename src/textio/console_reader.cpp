@@ -185,7 +185,8 @@ void take_buffered_digits(digit_buffer& b) {
   std::size_t i = at.read_index;
   const std::size_t end = at.fill;
   std::size_t length = b.length;
-  while (i < end && length < digit_limit && is_digit(bytes[i])) b.chars[length++] = bytes[i++];
+  while (i < end && length < digit_limit && is_digit(bytes[i]))
+    b.chars[length++] = bytes[i++];
   count_up(at.input_column, static_cast<std::uint32_t>(i - at.read_index));
   at.read_index = i;
   b.length = length;
