@@ -212,9 +212,12 @@ void scan_digits(digit_buffer& b, bool fresh) {
   }
 }
 
-// current is a digit: either the start of a repeat count "r*" or the first digit of a value, to
-// which the reader returns.
-void look_for_repeat_count() {
+// current is a digit: either the start of a repeat count "r*" or the first digit of a value.
+// A number item keeps the digits scanned here (rescanning them from the first digit would take
+// the same digits and stop at the same character); any other item goes back to the first digit.
+enum class leading_digits { repeat_count, rescan_value, value_scanned };
+
+leading_digits look_for_repeat_count(digit_buffer* keep) {
   connection_position& at = rs.connection->at;
   const std::int32_t first_column = at.input_column;
   rs.mark = at.read_index - 1;  // a digit is always the last byte taken
@@ -222,7 +225,7 @@ void look_for_repeat_count() {
   scan_digits(count, true);
   const std::size_t first = rs.mark;
   rs.mark = no_mark;
-  if (rs.result != st::ok) return;
+  if (rs.result != st::ok) return leading_digits::repeat_count;
   if (rs.current == '*') {
     const std::int32_t r = scanned_integer(count.chars, count.length);
     next_char();
@@ -230,7 +233,11 @@ void look_for_repeat_count() {
       fail(st::bad_repeat);
     else
       rs.repeat_remaining = r - 1;
-    return;
+    return leading_digits::repeat_count;
+  }
+  if (keep != nullptr) {
+    *keep = count;
+    return leading_digits::value_scanned;
   }
   at.read_index = first + 1;
   rs.after_cr = false;
@@ -238,11 +245,13 @@ void look_for_repeat_count() {
   at.at_line_end = false;
   at.line_start = false;
   rs.current = count.chars[0];
+  return leading_digits::rescan_value;
 }
 
 // True when a value is present with current its first character; false for a null value or a
-// failure.
-bool locate_value() {
+// failure. Given keep, a value that begins with digits comes back with those digits in *keep,
+// *kept set, and current the character after them.
+bool locate_value(digit_buffer* keep = nullptr, bool* kept = nullptr) {
   skip_blanks();
   if (rs.current == ',') {
     next_char();
@@ -250,9 +259,13 @@ bool locate_value() {
   }
   if (rs.result != st::ok || is_separator(rs.current)) return false;
   if (is_digit(rs.current)) {
-    look_for_repeat_count();
+    const leading_digits found = look_for_repeat_count(keep);
     if (rs.result != st::ok) return false;
-    if (is_separator(rs.current)) {
+    if (found == leading_digits::value_scanned) {
+      *kept = true;
+      return true;
+    }
+    if (found == leading_digits::repeat_count && is_separator(rs.current)) {
       rs.kind = repeat_kind::null_value;
       return false;
     }
@@ -486,11 +499,12 @@ status begin_read() {
 status read_real_item(double& target) {
   if (rs.result != st::ok) return rs.result;
   if (rs.repeat_remaining > 0) return repeat_number(target);
-  if (!locate_value()) return rs.result;
+  digit_buffer mantissa;
+  bool scanned = false;
+  if (!locate_value(&mantissa, &scanned)) return rs.result;
   if (rs.repeat_remaining > 0) rs.kind = repeat_kind::number;
 
-  digit_buffer mantissa;
-  scan_digits(mantissa, true);
+  if (!scanned) scan_digits(mantissa, true);
   std::int32_t fraction_digits = 0;
   if (rs.current == '.') {
     next_char();
