@@ -60,12 +60,19 @@ extended round_to_integer(extended v) {
   return extended(extended::raw_tag{}, __builtin_rintl(v.v_));
 }
 
+// The unit's own instructions, not the maths library: the program then needs no library beyond
+// the C library, which keeps its start-up as cheap as a plain C program's.
 extended scale_by_power_of_two(extended v, int n) {
-  return extended(extended::raw_tag{}, __builtin_scalbnl(v.v_, n));
+  long double r;
+  asm("fscale" : "=t"(r) : "0"(v.v_), "u"(static_cast<long double>(n)));
+  return extended(extended::raw_tag{}, r);
 }
 
+// log10(v) = log10(2) * log2(v), formed by fyl2x with one rounding.
 extended log10_extended(extended v) {
-  return extended(extended::raw_tag{}, __builtin_log10l(v.v_));
+  long double r;
+  asm("fldlg2\n\tfxch\n\tfyl2x" : "=t"(r) : "0"(v.v_) : "st(1)");
+  return extended(extended::raw_tag{}, r);
 }
 
 #else
@@ -107,8 +114,10 @@ void set_up_arithmetic() {
   const unsigned sse_defaults = 0x1F80u;
   asm volatile("ldmxcsr %0" : : "m"(sse_defaults));
 #endif
+#if !defined(__i386__) && !defined(__x86_64__)
   std::fesetround(FE_TONEAREST);
   std::feclearexcept(FE_ALL_EXCEPT);
+#endif
 }
 
 // Both backends evaluate 2^f by one integer routine: the hardware instruction for it differs
