@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "support/soft_x87_bridge.h"
 #include "textio/extended.h"
 #include "textio/soft_extended.h"
 
@@ -40,14 +41,7 @@ std::vector<soft_extended> fractions(std::uint64_t seed) {
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-long double native(soft_extended v) {
-  long double n = 0.0L;
-  const std::uint64_t s = v.significand();
-  const std::uint16_t se = v.sign_exponent();
-  std::memcpy(&n, &s, 8);
-  std::memcpy(reinterpret_cast<char*>(&n) + 8, &se, 2);
-  return n;
-}
+using textio::testing_support::native;
 
 bool same(soft_extended s, long double n) {
   const long double m = native(s);

@@ -10,17 +10,14 @@
 #include <random>
 #include <string>
 
+#include "support/soft_x87_bridge.h"
 #include "textio/extended.h"
 #include "textio/soft_extended.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long sweep_divisor = 10;
-#else
-constexpr long sweep_divisor = 1;
-#endif
-
 namespace textio {
 namespace {
+
+using testing_support::sweep_divisor;
 
 constexpr int bias = 16383;
 

@@ -1,6 +1,7 @@
 // The integer emulation of the extended format against the x87 unit, bit for bit, over seeded
 // random operands weighted toward the edges of the format.
 #include "textio/soft_extended.h"
+#include "support/soft_x87_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +15,10 @@
 
 #include "textio/extended.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-#define SOFT_TEST_HAVE_X87 1
-#else
-#define SOFT_TEST_HAVE_X87 0
-#endif
-
-// The sanitizer build runs every sweep at a tenth of its length.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long sweep_divisor = 10;
-#else
-constexpr long sweep_divisor = 1;
-#endif
-
 namespace textio {
 namespace {
+
+using testing_support::sweep_divisor;
 
 struct bits80 {
   std::uint16_t sign_exponent;
@@ -253,16 +243,9 @@ TEST(SoftExtendedRules, ConversionsToDouble) {
   }
 }
 
-#if SOFT_TEST_HAVE_X87
+#if SURVEY_TEST_HAVE_X87
 
-long double native(soft_extended v) {
-  long double n = 0.0L;
-  const std::uint64_t s = v.significand();
-  const std::uint16_t se = v.sign_exponent();
-  std::memcpy(&n, &s, 8);
-  std::memcpy(reinterpret_cast<char*>(&n) + 8, &se, 2);
-  return n;
-}
+using testing_support::native;
 
 bits80 bits_of(long double v) {
   bits80 b{};
@@ -428,7 +411,7 @@ TEST(SoftExtendedAgainstUnit, BuildBackendOfTheWorkingPrecision) {
   EXPECT_EQ(log.count(), 0);
 }
 
-#endif  // SOFT_TEST_HAVE_X87
+#endif  // SURVEY_TEST_HAVE_X87
 
 }  // namespace
 }  // namespace textio

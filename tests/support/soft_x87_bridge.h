@@ -1,0 +1,34 @@
+// soft_x87_bridge.h — what tests and benchmarks need to set the software extended format beside
+// the x87 unit: the same ten bytes as a native long double, and the sweep length under sanitizers.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+#include "textio/soft_extended.h"
+
+namespace textio::testing_support {
+
+// The sanitizer build runs every sweep at a tenth of its length.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long sweep_divisor = 10;
+#else
+inline constexpr long sweep_divisor = 1;
+#endif
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#define SURVEY_TEST_HAVE_X87 1
+inline long double native(soft_extended v) {
+  long double n = 0.0L;
+  const std::uint64_t s = v.significand();
+  const std::uint16_t se = v.sign_exponent();
+  std::memcpy(&n, &s, 8);
+  std::memcpy(reinterpret_cast<char*>(&n) + 8, &se, 2);
+  return n;
+}
+#else
+#define SURVEY_TEST_HAVE_X87 0
+#endif
+
+}  // namespace textio::testing_support
