@@ -1,0 +1,16 @@
+# Map.cmake — survey-map, the companion that draws a coordinate file as a map and the target
+# function with its roots. It shares only the target function's constants with the program (a
+# header), none of its run-time conventions, and is installed beside it.
+find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
+
+file(GLOB SURVEY_MAP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/map/*.cpp)
+list(REMOVE_ITEM SURVEY_MAP_SOURCES ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+add_library(survey_map_core STATIC ${SURVEY_MAP_SOURCES})
+target_include_directories(survey_map_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+
+add_executable(survey-map ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+target_include_directories(survey-map PRIVATE ${CLI11_INCLUDE_DIR})
+target_compile_definitions(survey-map PRIVATE SURVEY_MAP_VERSION="${PROJECT_VERSION}")
+target_link_libraries(survey-map PRIVATE survey_map_core)
+
+install(TARGETS survey-map RUNTIME DESTINATION bin)

@@ -1,0 +1,19 @@
+// function_picture.h — f drawn over a range with its real roots, and the x of every location of a
+// survey marked on the curve.
+#pragma once
+
+#include <string>
+
+#include "map/coords_file.h"
+
+namespace survey_map {
+
+struct function_range {
+  double from = -3.5;
+  double to = 3.5;
+};
+
+// survey may hold no location; then only the curve and its roots are drawn.
+std::string draw_function(const coords_file& survey, function_range range);
+
+}  // namespace survey_map

@@ -1,0 +1,77 @@
+// plot_frame.cpp — tick steps, data-to-pixel mapping and the drawing of the axes.
+#include "map/plot_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace survey_map {
+
+namespace {
+
+// Ranges beyond this are drawn as if they ended here, so the arithmetic of the ticks stays finite.
+constexpr double LARGEST_DRAWN = 1e300;
+// A range whose ends differ only in their last bits cannot be split into round steps; it gets at
+// most this many.
+constexpr int MOST_TICKS = 40;
+
+double round_step(double rough) {
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double multiple : {1.0, 2.0, 5.0}) {
+    if (multiple * power >= rough) return multiple * power;
+  }
+  return 10.0 * power;
+}
+
+}  // namespace
+
+axis_scale nice_scale(double low, double high, int wanted_ticks) {
+  low = std::clamp(low, -LARGEST_DRAWN, LARGEST_DRAWN);
+  high = std::clamp(high, -LARGEST_DRAWN, LARGEST_DRAWN);
+  if (high <= low) {
+    const double half = low == 0.0 ? 1.0 : std::fabs(low) / 2.0;
+    low -= half;
+    high += half;
+  }
+  axis_scale scale;
+  scale.step = round_step(high / wanted_ticks - low / wanted_ticks);
+  const double first = std::floor(low / scale.step);
+  const double last = std::ceil(high / scale.step);
+  scale.low = first * scale.step;
+  scale.high = last * scale.step;
+  scale.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(scale.step))));
+  // Counted from whole multiples, so the labels carry no accumulated rounding.
+  const double intervals = std::min(last - first, static_cast<double>(MOST_TICKS));
+  for (int k = 0; k <= static_cast<int>(intervals); ++k)
+    scale.ticks.push_back((first + k) * scale.step);
+  return scale;
+}
+
+double plot_frame::px(double value) const {
+  return left + (value - x.low) / (x.high - x.low) * width;
+}
+
+double plot_frame::py(double value) const {
+  return bottom() - (value - y.low) / (y.high - y.low) * height;
+}
+
+void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_title,
+               std::string_view y_title) {
+  for (double tick : frame.x.ticks) {
+    const double x = frame.px(tick);
+    svg.line(x, frame.top, x, frame.bottom(), tick == 0.0 ? "zero" : "grid");
+    svg.line(x, frame.bottom(), x, frame.bottom() + 5.0, "tick");
+    svg.text(x, frame.bottom() + 18.0, readable(tick, frame.x.decimals), "small", "middle");
+  }
+  for (double tick : frame.y.ticks) {
+    const double y = frame.py(tick);
+    svg.line(frame.left, y, frame.right(), y, tick == 0.0 ? "zero" : "grid");
+    svg.line(frame.left - 5.0, y, frame.left, y, "tick");
+    svg.text(frame.left - 8.0, y + 4.0, readable(tick, frame.y.decimals), "small", "end");
+  }
+  svg.raw("<rect class=\"frame\" x=\"" + pixels(frame.left) + "\" y=\"" + pixels(frame.top) +
+          "\" width=\"" + pixels(frame.width) + "\" height=\"" + pixels(frame.height) + "\"/>");
+  svg.text(frame.left + frame.width / 2.0, frame.bottom() + 38.0, x_title, "", "middle");
+  svg.rotated_text(frame.left - 55.0, frame.top + frame.height / 2.0, y_title, "");
+}
+
+}  // namespace survey_map

@@ -1,0 +1,43 @@
+// plot_frame.h — a rectangle of the picture that shows a range of data, with round-numbered
+// ticks on both axes.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "map/svg_document.h"
+
+namespace survey_map {
+
+// A data range widened to whole steps of 1, 2 or 5 times a power of ten.
+struct axis_scale {
+  double low = 0.0;
+  double high = 1.0;
+  double step = 1.0;
+  int decimals = 0;  // enough to tell the tick labels apart
+  std::vector<double> ticks;
+};
+
+// low <= high, both finite; an empty range is widened around its value.
+axis_scale nice_scale(double low, double high, int wanted_ticks);
+
+struct plot_frame {
+  double left = 0.0;
+  double top = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  axis_scale x;
+  axis_scale y;
+
+  double right() const { return left + width; }
+  double bottom() const { return top + height; }
+  double px(double value) const;
+  double py(double value) const;
+  bool contains_x(double value) const { return value >= x.low && value <= x.high; }
+};
+
+// The frame, light grid lines at the ticks, the lines through zero, tick labels and axis titles.
+void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_title,
+               std::string_view y_title);
+
+}  // namespace survey_map
