@@ -177,7 +177,15 @@ std::optional<double> parse_real_field(std::string_view field) {
   if (const std::size_t d = standard.find('D'); d != std::string::npos) standard[d] = 'e';
   double value = 0.0;
   const auto [end, ec] = std::from_chars(standard.data(), standard.data() + standard.size(), value);
-  if (ec != std::errc{} || end != standard.data() + standard.size()) return std::nullopt;
+  if (end != standard.data() + standard.size()) return std::nullopt;
+  // Fifteen digits of the largest double read back as a little more than it: the picture keeps
+  // the largest. A value too small for a double is zero.
+  if (ec == std::errc::result_out_of_range) {
+    const bool tiny = standard.find("e-") != std::string::npos;
+    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::max();
+    return standard.front() == '-' ? -magnitude : magnitude;
+  }
+  if (ec != std::errc{}) return std::nullopt;
   return value;
 }
 

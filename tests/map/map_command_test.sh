@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# map_command_test.sh — survey-map run as a process on real files: the reviewed map of the
+# golden seven-location file byte for byte, well-formed SVG that renders to a picture that is not
+# blank, malformed files with their one-line message and exit status 2 and no picture left, and
+# the plot of f kept in docs/ as the tool draws it today.
+#
+#   map_command_test.sh SURVEY_MAP SOURCE_DIR
+set -uo pipefail
+
+map=$1 source_dir=$2
+here="$source_dir/tests/map"
+golden_coords="$source_dir/tests/e2e/golden/seven_locations.coords"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/survey-map-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# The default input is the survey's own file in TMPDIR: never the real /tmp/coords.dat.
+export TMPDIR="$scratch/tmp"
+mkdir -p "$TMPDIR"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs survey-map in $scratch/out with the given arguments; leaves status, stdout and stderr.
+run_map() {
+  rm -rf "$scratch/out"
+  mkdir -p "$scratch/out"
+  status=0
+  (cd "$scratch/out" && "$map" "$@" >"$scratch/stdout" 2>"$scratch/stderr" </dev/null) || status=$?
+}
+
+# Well-formed, and rendered to a PNG with enough pixels that are not the white background.
+check_picture() {
+  local svg=$1 least_ink=$2
+  xmllint --noout "$svg" 2>"$scratch/xmllint" || fail "$svg is not well-formed: $(cat "$scratch/xmllint")"
+  rsvg-convert "$svg" -o "$scratch/picture.png" || fail "rsvg-convert failed on $svg"
+  local ink
+  ink=$(python3 "$here/png_ink.py" "$scratch/picture.png") || fail "cannot read the PNG of $svg"
+  [ "${ink:-0}" -ge "$least_ink" ] || fail "$svg renders almost blank: $ink pixels of ink"
+}
+
+test_golden_map() {
+  run_map "$golden_coords" --output map.svg
+  [ "$status" -eq 0 ] || fail "golden: exit status $status: $(cat "$scratch/stderr")"
+  [ -s "$scratch/stderr" ] && fail "golden: unexpected message: $(cat "$scratch/stderr")"
+  cmp -s "$here/golden/seven_locations.svg" "$scratch/out/map.svg" ||
+    fail "the map of the seven-location file differs from tests/map/golden/seven_locations.svg"
+  check_picture "$scratch/out/map.svg" 20000
+  cp "$scratch/out/map.svg" "$scratch/crlf.svg"
+
+  # The same records with LF line ends draw the same map.
+  tr -d '\r' <"$golden_coords" >"$scratch/lf.dat"
+  run_map "$scratch/lf.dat" --output map.svg
+  cmp -s "$scratch/crlf.svg" "$scratch/out/map.svg" || fail "LF line ends draw another map"
+}
+
+# The default input is $TMPDIR/coords.dat and the default output coords.svg.
+test_defaults_and_early_end() {
+  head -n 15 "$golden_coords" >"$TMPDIR/coords.dat"
+  run_map
+  [ "$status" -eq 0 ] || fail "defaults: exit status $status: $(cat "$scratch/stderr")"
+  [ -f "$scratch/out/coords.svg" ] || fail "defaults: no coords.svg written"
+  grep -q 'The file ends after location 3 of 7' "$scratch/out/coords.svg" ||
+    fail "a file of three locations has no note on its early end"
+  check_picture "$scratch/out/coords.svg" 10000
+  : >"$TMPDIR/coords.dat"
+  run_map
+  [ "$status" -eq 0 ] || fail "an empty file: exit status $status"
+  grep -q 'The file holds no location' "$scratch/out/coords.svg" || fail "an empty file has no note"
+}
+
+# One case per line: name | records (printf format) | message after "FILE, line " | .
+malformed_cases() {
+  local cr='\r'
+  local loc1='Location            1:\r\nx:     1.12500000000000     \r\ny:    0.301119776741499     \r\nGo     33.7500000000000      miles East\r\nGo     9.03359330224496      miles North\r\n'
+  cat <<CASES
+misspelt first record|Locatoin           1:\r\n|1: expected "Location" and the location number
+second location numbered 3|${loc1}${loc1//Location            1/Location            3}|6: location 3 where location 2 was expected
+x is not a number|${loc1/1.125/1.1x5}|2: the x value "1.1x500000000000" is neither a number nor asterisks
+y record cut short|${loc1/0.301119776741499     /0.3011}|3: expected "y: " and a 25-column y value
+direction against the sign of x|${loc1/miles East/miles West}|4: the walk goes West but x calls for East
+distance is not a number|${loc1/9.03359330224496/9.0335933022449-}|5: the distance "9.0335933022449-" is neither a number nor asterisks
+file ends inside a location|Location            1:\r\nx:     1.12500000000000     \r\n|3: the file ends inside location 1: its y record is missing
+stray carriage return|${loc1/33.75/33${cr}75}|4: a carriage return in the middle of the line
+CASES
+}
+
+test_malformed_files() {
+  local name records message
+  while IFS='|' read -r name records message; do
+    printf "$records" >"$scratch/bad.dat"
+    run_map "$scratch/bad.dat" --output bad.svg
+    [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
+    local expected="survey-map: $scratch/bad.dat, line $message"
+    [ "$(head -c ${#expected} "$scratch/stderr")" = "$expected" ] ||
+      fail "$name: message \"$(cat "$scratch/stderr")\", expected it to begin \"$expected\""
+    [ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "$name: the message is not one line"
+    [ -z "$(ls -A "$scratch/out")" ] || fail "$name: left $(ls -A "$scratch/out")"
+  done < <(malformed_cases)
+  # An eighth location and a file that is no coordinate file at all.
+  { cat "$golden_coords"; head -n 5 "$golden_coords"; } >"$scratch/bad.dat"
+  run_map "$scratch/bad.dat" --output bad.svg
+  [ "$status" -eq 2 ] && grep -q ', line 36: text after the seventh location' "$scratch/stderr" ||
+    fail "an eighth location: status $status, $(cat "$scratch/stderr")"
+  run_map "$map" --output bad.svg
+  [ "$status" -eq 2 ] && grep -q "^survey-map: $map, line 1: " "$scratch/stderr" ||
+    fail "a binary file: status $status, $(cat "$scratch/stderr")"
+}
+
+test_usage_and_io_errors() {
+  local args
+  for args in "--from 1" "--function --from 2 --to 1" "--function --from nan" "--nonsense" "a b"; do
+    run_map $args
+    [ "$status" -eq 2 ] || fail "usage \"$args\": exit status $status, expected 2"
+    [ -s "$scratch/stderr" ] || fail "usage \"$args\": no message"
+  done
+  run_map "$scratch/none.dat"
+  [ "$status" -eq 1 ] && grep -q "cannot read $scratch/none.dat" "$scratch/stderr" ||
+    fail "a missing file: status $status, $(cat "$scratch/stderr")"
+  run_map "$golden_coords" --output "$scratch/no/such/dir/map.svg"
+  [ "$status" -eq 1 ] && grep -q "cannot write" "$scratch/stderr" ||
+    fail "an unwritable output: status $status, $(cat "$scratch/stderr")"
+  run_map --help
+  [ "$status" -eq 0 ] && grep -q -- '--output' "$scratch/stdout" || fail "--help: status $status"
+  run_map --version
+  [ "$status" -eq 0 ] && grep -q '^survey-map [0-9]' "$scratch/stdout" || fail "--version: status $status"
+}
+
+test_function_plot() {
+  run_map --function "$golden_coords" --output f.svg
+  [ "$status" -eq 0 ] || fail "--function: exit status $status: $(cat "$scratch/stderr")"
+  check_picture "$scratch/out/f.svg" 20000
+  local root
+  for root in -3.0000 -1.6136 -1.6132 -1.2686 1.2686 3.1413 3.1418; do
+    grep -q ">$root</text>" "$scratch/out/f.svg" || fail "--function: root $root not labelled"
+  done
+  grep -q 'Real roots outside the plotted range: 54.3656' "$scratch/out/f.svg" ||
+    fail "--function: no note on the root outside the range"
+  grep -q '>4, 6</text>' "$scratch/out/f.svg" || fail "--function: locations 4 and 6 not marked"
+  # The pictures in the documents are the ones the tool draws today.
+  run_map --function "$source_dir/docs/student-coords.dat" --output function.svg
+  cmp -s "$source_dir/docs/function.svg" "$scratch/out/function.svg" ||
+    fail "docs/function.svg is not what survey-map --function draws from docs/student-coords.dat"
+  run_map "$source_dir/docs/student-coords.dat" --output student-map.svg
+  cmp -s "$source_dir/docs/student-map.svg" "$scratch/out/student-map.svg" ||
+    fail "docs/student-map.svg is not what survey-map draws from docs/student-coords.dat"
+}
+
+test_golden_map
+test_defaults_and_early_end
+test_malformed_files
+test_usage_and_io_errors
+test_function_plot
+[ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
+echo "all survey-map command checks passed"

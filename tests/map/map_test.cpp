@@ -1,0 +1,255 @@
+// map_test.cpp — survey-map's pieces in-process: the coordinate file reader, the roots of f, the
+// tick scales, the label placer and the file replacement.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "map/coords_file.h"
+#include "map/label_placer.h"
+#include "map/output_file.h"
+#include "map/plot_frame.h"
+#include "map/target_function.h"
+
+namespace survey_map {
+namespace {
+
+// The five records of one location as the survey writes them, with the given line end.
+std::string location_records(int n, const std::string& x, const std::string& y,
+                             const std::string& east_west, const std::string& north_south,
+                             const std::string& eol = "\r\n") {
+  char number[16];
+  std::snprintf(number, sizeof number, "%12d", n);
+  return "Location " + std::string(number) + ":" + eol + "x: " + x + eol + "y: " + y + eol +
+         "Go " + east_west + eol + "Go " + north_south + eol;
+}
+
+const std::string ONE_EAST = "    1.12500000000000     ";
+const std::string ONE_Y = "   0.301119776741499     ";
+const std::string ONE_GO_EAST = "    33.7500000000000      miles East";
+const std::string ONE_GO_NORTH = "    9.03359330224496      miles North";
+const std::string STARS = "*************************";
+
+std::string first_location(const std::string& eol = "\r\n") {
+  return location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH, eol);
+}
+
+struct field_case {
+  const char* field;
+  double value;  // NaN: asterisks
+  bool valid;
+};
+
+TEST(RealField, ReadsEveryFormTheSurveyWrites) {
+  const field_case cases[] = {
+      {"    1.12500000000000     ", 1.125, true},
+      {"   -2.25000000000000     ", -2.25, true},
+      {"    0.00000000000000     ", 0.0, true},
+      {"   0.500000000000000     ", 0.5, true},
+      {"    123456789012346.     ", 123456789012346.0, true},
+      {"   0.100000000000000D+016", 1e15, true},
+      {"  -0.400000000000000D-002", -0.004, true},
+      {"   0.179769313486232D+309", DBL_MAX, true},  // past the largest double when read back
+      {"*************************", NAN, true},
+      {"    1.125                ", 1.125, true},
+      {"    1,12500000000000     ", 0, false},
+      {"    1.125E+00            ", 0, false},
+      {"   0.1D+16               ", 0, false},
+      {"    12                   ", 0, false},
+      {"    1.2.3                ", 0, false},
+      {"    1 25                 ", 0, false},
+      {"************ ************", 0, false},
+      {"                         ", 0, false},
+      {"    1.12500000000000    ", 0, false},  // 24 columns
+  };
+  for (const field_case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::optional<double> value = parse_real_field(c.field);
+    ASSERT_EQ(value.has_value(), c.valid);
+    if (!c.valid) continue;
+    if (std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(*value));
+    } else {
+      EXPECT_DOUBLE_EQ(*value, c.value);
+    }
+  }
+}
+
+TEST(CoordsFile, ReadsLineEndsOfEitherKindAndALastLineWithoutOne) {
+  for (const std::string& text :
+       {first_location("\r\n"), first_location("\n"),
+        first_location("\n").substr(0, first_location("\n").size() - 1)}) {
+    const coords_file file = parse_coords(text);
+    ASSERT_FALSE(file.error) << file.error->problem;
+    ASSERT_EQ(file.locations.size(), 1u);
+    const location& place = file.locations[0];
+    EXPECT_EQ(place.number, 1);
+    EXPECT_EQ(place.x, 1.125);
+    EXPECT_EQ(place.y, 0.301119776741499);
+    EXPECT_EQ(place.east_west.miles, 33.75);
+    EXPECT_EQ(place.east_west.direction, "East");
+    EXPECT_EQ(place.north_south.direction, "North");
+  }
+}
+
+TEST(CoordsFile, AnEmptyFileOrOneCutAfterAWholeLocationIsAnEarlyEnd) {
+  EXPECT_FALSE(parse_coords("").error);
+  EXPECT_TRUE(parse_coords("").locations.empty());
+  std::string three;
+  for (int n = 1; n <= 3; ++n) three += location_records(n, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH);
+  const coords_file file = parse_coords(three);
+  ASSERT_FALSE(file.error);
+  EXPECT_EQ(file.locations.size(), 3u);
+}
+
+TEST(CoordsFile, AsterisksAreNotANumberAndWalkTheNegativeWay) {
+  const coords_file file = parse_coords(location_records(
+      1, STARS, STARS, STARS + " miles West", STARS + " miles South"));
+  ASSERT_FALSE(file.error) << file.error->problem;
+  EXPECT_TRUE(std::isnan(file.locations[0].x));
+  EXPECT_TRUE(std::isnan(file.locations[0].y));
+  EXPECT_TRUE(std::isnan(file.locations[0].north_south.miles));
+}
+
+struct malformed_case {
+  const char* boundary;
+  std::string text;
+  int line;
+  const char* problem;  // the start of the message
+};
+
+TEST(CoordsFile, MalformedFilesNameTheLineAndTheProblem) {
+  const std::string one = first_location();
+  std::string seven;
+  for (int n = 1; n <= 7; ++n) seven += location_records(n, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH);
+  const malformed_case cases[] = {
+      {"first line is not a location", "Locatoin           1:\r\n", 1,
+       "expected \"Location\" and the location number, found \"Locatoin           1:\""},
+      {"location number is not a number",
+       location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(20, 1, "x"), 1,
+       "the location number \"x\" is not a whole number"},
+      {"locations out of order", one + location_records(3, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH),
+       6, "location 3 where location 2 was expected"},
+      {"x field is not a number", location_records(1, "    1.1x500000000000     ", ONE_Y, ONE_GO_EAST, ONE_GO_NORTH),
+       2, "the x value \"1.1x500000000000\" is neither a number nor asterisks"},
+      {"y record missing its prefix", location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(54, 3, "Y: "),
+       3, "expected \"y: \" and a 25-column y value"},
+      {"x record too short", location_records(1, "  1.125", ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 2,
+       "expected \"x: \" and a 25-column x value"},
+      {"text after the y field", location_records(1, ONE_EAST, ONE_Y + "!", ONE_GO_EAST, ONE_GO_NORTH),
+       3, "text after the y value: \"!\""},
+      {"wrong compass word", location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles Eats", ONE_GO_NORTH),
+       4, "expected \" miles West\" or \" miles East\" after the distance"},
+      {"north-south word on the east-west record", location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles North", ONE_GO_NORTH),
+       4, "expected \" miles West\" or \" miles East\""},
+      {"direction against the sign of x", location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles West", ONE_GO_NORTH),
+       4, "the walk goes West but x calls for East"},
+      {"distance is not a number", location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, "    9.0335933022449-      miles North"),
+       5, "the distance \"9.0335933022449-\" is neither a number nor asterisks"},
+      {"file ends inside a location", one.substr(0, one.find("Go ")), 4,
+       "the file ends inside location 1: its East-West record is missing"},
+      {"an empty line between locations", one + "\r\n" + one, 6,
+       "expected \"Location\" and the location number, found \"\""},
+      {"carriage return inside a line", location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(5, 1, "\r"),
+       1, "a carriage return in the middle of the line"},
+      {"an eighth location", seven + location_records(8, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 36,
+       "text after the seventh location, the last a survey writes"},
+      {"binary bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), 1,
+       "expected \"Location\" and the location number, found \"?ELF????"},
+  };
+  for (const malformed_case& c : cases) {
+    SCOPED_TRACE(c.boundary);
+    const coords_file file = parse_coords(c.text);
+    ASSERT_TRUE(file.error);
+    EXPECT_EQ(file.error->line, c.line);
+    EXPECT_EQ(file.error->problem.substr(0, std::string(c.problem).size()), c.problem)
+        << file.error->problem;
+    EXPECT_EQ(file.error->problem.find('\n'), std::string::npos);
+  }
+}
+
+// The real roots of f checked against its definition: f changes sign across each, and a fine
+// scan finds no sign change anywhere else in the range where the roots lie.
+TEST(TargetFunction, RootsAreExactlyTheSignChangesOfF) {
+  const std::vector<double>& roots = target_roots();
+  ASSERT_EQ(roots.size(), 8u);
+  for (double root : roots) {
+    SCOPED_TRACE(root);
+    const double step = 1e-9 * std::max(1.0, std::fabs(root));
+    EXPECT_LT(target_function(root - step) * target_function(root + step), 0.0);
+  }
+  int sign_changes = 0;
+  double previous = target_function(-10.0);
+  for (int i = 1; i <= 7'000'000; ++i) {
+    const double value = target_function(-10.0 + i * 1e-5);
+    if ((value < 0.0) != (previous < 0.0)) ++sign_changes;
+    previous = value;
+  }
+  EXPECT_EQ(sign_changes, 8);
+  // Two of them are the roots of the bell factor 5 exp(-x^2) - 1.
+  EXPECT_DOUBLE_EQ(roots[3], -std::sqrt(std::log(5.0)));
+  EXPECT_DOUBLE_EQ(roots[4], std::sqrt(std::log(5.0)));
+}
+
+TEST(NiceScale, StepsAreRoundAndCoverTheRange) {
+  struct scale_case {
+    double low, high, step;
+  } cases[] = {{-1.2685, 2.5, 0.5}, {0.0, 205.59, 50.0}, {0.0, 0.00943, 0.002}, {3.0, 3.0, 0.5},
+               {0.0, 0.0, 0.5}, {-1e308, 1e308, 5e299}};
+  for (const scale_case& c : cases) {
+    SCOPED_TRACE(c.high);
+    const axis_scale scale = nice_scale(c.low, c.high, 8);
+    EXPECT_DOUBLE_EQ(scale.step, c.step);
+    EXPECT_LE(scale.low, std::max(c.low, -1e300));
+    EXPECT_GE(scale.high, std::min(c.high, 1e300));
+    EXPECT_GE(scale.ticks.size(), 2u);
+    EXPECT_LE(scale.ticks.size(), 41u);
+  }
+}
+
+TEST(LabelPlacer, LabelsAtTheSamePlaceAreStackedApart) {
+  label_placer labels;
+  const double first = labels.place(100.0, 200.0, "1: x 1.1250, y 0.3011", "start", -15.0);
+  const double second = labels.place(104.0, 200.0, "2: x 1.2686, y 0.9106", "start", -15.0);
+  const double apart = labels.place(400.0, 200.0, "3", "start", -15.0);
+  EXPECT_EQ(first, 200.0);
+  EXPECT_LE(second, first - 14.0);
+  EXPECT_EQ(apart, 200.0);
+}
+
+class ReplaceFile : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("survey-map-test-" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                                  std::filesystem::directory_iterator()));
+  }
+};
+
+TEST_F(ReplaceFile, ReplacesTheWholeFileAndLeavesNothingElse) {
+  const std::string path = (dir / "map.svg").string();
+  std::ofstream(path) << "an older and much longer picture";
+  EXPECT_EQ(replace_file(path, "<svg/>\n"), "");
+  std::string text;
+  EXPECT_EQ(read_file_prefix(path, 100, text), "");
+  EXPECT_EQ(text, "<svg/>\n");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ReplaceFile, AFailureLeavesNoFileBehind) {
+  const std::string path = (dir / "missing" / "map.svg").string();
+  EXPECT_NE(replace_file(path, "<svg/>\n"), "");
+  EXPECT_EQ(entries(), 0u);
+  std::string text;
+  EXPECT_NE(read_file_prefix(path, 100, text), "");
+}
+
+}  // namespace
+}  // namespace survey_map
