@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 needed=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
-  dpkg-dev file groff-base strace)
+  dpkg-dev file groff-base strace libcli11-dev librsvg2-bin libxml2-utils python3)
 missing=()
 for p in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
