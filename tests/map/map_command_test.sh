@@ -128,6 +128,19 @@ test_usage_and_io_errors() {
   [ "$status" -eq 0 ] && grep -q '^survey-map [0-9]' "$scratch/stdout" || fail "--version: status $status"
 }
 
+# The manual page lints clean and describes every option the command knows.
+test_manual_page() {
+  local page="$source_dir/docs/survey-map.1" option
+  groff -man -ww -z "$page" >"$scratch/lint" 2>&1 || fail "groff failed on survey-map.1"
+  [ -s "$scratch/lint" ] && fail "survey-map.1 warnings: $(cat "$scratch/lint")"
+  run_map --help
+  # Each option heads an entry of its own: a line of bold text that holds it, as in ".B \-\-to".
+  for option in $(grep -oE -- '--[a-z]+' "$scratch/stdout" | sort -u); do
+    grep -qE "^\.BI? (.* )?${option//-/\\\\-}( |\$)" "$page" ||
+      fail "survey-map.1 does not describe $option"
+  done
+}
+
 test_function_plot() {
   run_map --function "$golden_coords" --output f.svg
   [ "$status" -eq 0 ] || fail "--function: exit status $status: $(cat "$scratch/stderr")"
@@ -152,6 +165,7 @@ test_golden_map
 test_defaults_and_early_end
 test_malformed_files
 test_usage_and_io_errors
+test_manual_page
 test_function_plot
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all survey-map command checks passed"

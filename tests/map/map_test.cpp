@@ -24,8 +24,8 @@ std::string location_records(int n, const std::string& x, const std::string& y,
                              const std::string& eol = "\r\n") {
   char number[16];
   std::snprintf(number, sizeof number, "%12d", n);
-  return "Location " + std::string(number) + ":" + eol + "x: " + x + eol + "y: " + y + eol +
-         "Go " + east_west + eol + "Go " + north_south + eol;
+  return "Location " + std::string(number) + ":" + eol + "x: " + x + eol + "y: " + y + eol + "Go " +
+         east_west + eol + "Go " + north_south + eol;
 }
 
 const std::string ONE_EAST = "    1.12500000000000     ";
@@ -100,15 +100,16 @@ TEST(CoordsFile, AnEmptyFileOrOneCutAfterAWholeLocationIsAnEarlyEnd) {
   EXPECT_FALSE(parse_coords("").error);
   EXPECT_TRUE(parse_coords("").locations.empty());
   std::string three;
-  for (int n = 1; n <= 3; ++n) three += location_records(n, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH);
+  for (int n = 1; n <= 3; ++n)
+    three += location_records(n, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH);
   const coords_file file = parse_coords(three);
   ASSERT_FALSE(file.error);
   EXPECT_EQ(file.locations.size(), 3u);
 }
 
 TEST(CoordsFile, AsterisksAreNotANumberAndWalkTheNegativeWay) {
-  const coords_file file = parse_coords(location_records(
-      1, STARS, STARS, STARS + " miles West", STARS + " miles South"));
+  const coords_file file = parse_coords(
+      location_records(1, STARS, STARS, STARS + " miles West", STARS + " miles South"));
   ASSERT_FALSE(file.error) << file.error->problem;
   EXPECT_TRUE(std::isnan(file.locations[0].x));
   EXPECT_TRUE(std::isnan(file.locations[0].y));
@@ -125,41 +126,55 @@ struct malformed_case {
 TEST(CoordsFile, MalformedFilesNameTheLineAndTheProblem) {
   const std::string one = first_location();
   std::string seven;
-  for (int n = 1; n <= 7; ++n) seven += location_records(n, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH);
+  for (int n = 1; n <= 7; ++n)
+    seven += location_records(n, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH);
   const malformed_case cases[] = {
       {"first line is not a location", "Locatoin           1:\r\n", 1,
        "expected \"Location\" and the location number, found \"Locatoin           1:\""},
       {"location number is not a number",
        location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(20, 1, "x"), 1,
        "the location number \"x\" is not a whole number"},
-      {"locations out of order", one + location_records(3, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH),
-       6, "location 3 where location 2 was expected"},
-      {"x field is not a number", location_records(1, "    1.1x500000000000     ", ONE_Y, ONE_GO_EAST, ONE_GO_NORTH),
-       2, "the x value \"1.1x500000000000\" is neither a number nor asterisks"},
-      {"y record missing its prefix", location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(54, 3, "Y: "),
-       3, "expected \"y: \" and a 25-column y value"},
+      {"locations out of order",
+       one + location_records(3, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 6,
+       "location 3 where location 2 was expected"},
+      {"x field is not a number",
+       location_records(1, "    1.1x500000000000     ", ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 2,
+       "the x value \"1.1x500000000000\" is neither a number nor asterisks"},
+      {"y record missing its prefix",
+       location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(54, 3, "Y: "), 3,
+       "expected \"y: \" and a 25-column y value"},
       {"x record too short", location_records(1, "  1.125", ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 2,
        "expected \"x: \" and a 25-column x value"},
-      {"text after the y field", location_records(1, ONE_EAST, ONE_Y + "!", ONE_GO_EAST, ONE_GO_NORTH),
-       3, "text after the y value: \"!\""},
-      {"wrong compass word", location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles Eats", ONE_GO_NORTH),
+      {"text after the y field",
+       location_records(1, ONE_EAST, ONE_Y + "!", ONE_GO_EAST, ONE_GO_NORTH), 3,
+       "text after the y value: \"!\""},
+      {"wrong compass word",
+       location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles Eats", ONE_GO_NORTH),
        4, "expected \" miles West\" or \" miles East\" after the distance"},
-      {"north-south word on the east-west record", location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles North", ONE_GO_NORTH),
+      {"north-south word on the east-west record",
+       location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles North", ONE_GO_NORTH),
        4, "expected \" miles West\" or \" miles East\""},
-      {"direction against the sign of x", location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles West", ONE_GO_NORTH),
+      {"direction against the sign of x",
+       location_records(1, ONE_EAST, ONE_Y, "    33.7500000000000      miles West", ONE_GO_NORTH),
        4, "the walk goes West but x calls for East"},
-      {"distance is not a number", location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, "    9.0335933022449-      miles North"),
+      {"distance is not a number",
+       location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, "    9.0335933022449-      miles North"),
        5, "the distance \"9.0335933022449-\" is neither a number nor asterisks"},
       {"file ends inside a location", one.substr(0, one.find("Go ")), 4,
        "the file ends inside location 1: its East-West record is missing"},
       {"an empty line between locations", one + "\r\n" + one, 6,
        "expected \"Location\" and the location number, found \"\""},
-      {"carriage return inside a line", location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(5, 1, "\r"),
-       1, "a carriage return in the middle of the line"},
-      {"an eighth location", seven + location_records(8, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 36,
+      {"carriage return inside a line",
+       location_records(1, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH).replace(5, 1, "\r"), 1,
+       "a carriage return in the middle of the line"},
+      {"an eighth location",
+       seven + location_records(8, ONE_EAST, ONE_Y, ONE_GO_EAST, ONE_GO_NORTH), 36,
        "text after the seventh location, the last a survey writes"},
-      {"binary bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), 1,
-       "expected \"Location\" and the location number, found \"?ELF????"},
+      {"binary bytes",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0",
+                   9),
+       1, "expected \"Location\" and the location number, found \"?ELF????"},
   };
   for (const malformed_case& c : cases) {
     SCOPED_TRACE(c.boundary);
@@ -198,8 +213,8 @@ TEST(TargetFunction, RootsAreExactlyTheSignChangesOfF) {
 TEST(NiceScale, StepsAreRoundAndCoverTheRange) {
   struct scale_case {
     double low, high, step;
-  } cases[] = {{-1.2685, 2.5, 0.5}, {0.0, 205.59, 50.0}, {0.0, 0.00943, 0.002}, {3.0, 3.0, 0.5},
-               {0.0, 0.0, 0.5}, {-1e308, 1e308, 5e299}};
+  } cases[] = {{-1.2685, 2.5, 0.5}, {0.0, 205.59, 50.0}, {0.0, 0.00943, 0.002},
+               {3.0, 3.0, 0.5},     {0.0, 0.0, 0.5},     {-1e308, 1e308, 5e299}};
   for (const scale_case& c : cases) {
     SCOPED_TRACE(c.high);
     const axis_scale scale = nice_scale(c.low, c.high, 8);
@@ -223,8 +238,8 @@ TEST(LabelPlacer, LabelsAtTheSamePlaceAreStackedApart) {
 
 class ReplaceFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("survey-map-test-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("survey-map-test-" + std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::size_t entries() const {
