@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : EXIT_MALFORMED;
   }
-  if (opt.function && !(std::isfinite(opt.range.from) && std::isfinite(opt.range.to) &&
-                        opt.range.from < opt.range.to)) {
-    return fail(EXIT_MALFORMED, "--from must be a number below --to");
+  if (opt.function &&
+      !(opt.range.from < opt.range.to && std::isfinite(opt.range.to - opt.range.from))) {
+    return fail(EXIT_MALFORMED, "--from and --to must be numbers, --from below --to");
   }
   if (opt.input.empty() && !opt.function) opt.input = survey_coordinate_file();
   if (opt.output.empty()) opt.output = opt.function ? "function.svg" : "coords.svg";

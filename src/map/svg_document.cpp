@@ -1,6 +1,7 @@
 // svg_document.cpp — elements written as text, styles given once in the document's head.
 #include "map/svg_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -60,6 +61,9 @@ constexpr std::string_view STYLE =
 }  // namespace
 
 std::string pixels(double value) {
+  // Far off the canvas is as good as anywhere off it, and keeps every attribute a plain number.
+  constexpr double FAR_OFF = 1e7;
+  value = std::isnan(value) ? 0.0 : std::clamp(value, -FAR_OFF, FAR_OFF);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.2f", value);
   const std::string text = buffer;

@@ -111,7 +111,8 @@ test_malformed_files() {
 
 test_usage_and_io_errors() {
   local args
-  for args in "--from 1" "--function --from 2 --to 1" "--function --from nan" "--nonsense" "a b"; do
+  for args in "--from 1" "--function --from 2 --to 1" "--function --from nan" \
+    "--function --from -1e308 --to 1e308" "--nonsense" "a b"; do
     run_map $args
     [ "$status" -eq 2 ] || fail "usage \"$args\": exit status $status, expected 2"
     [ -s "$scratch/stderr" ] || fail "usage \"$args\": no message"

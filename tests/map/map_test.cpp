@@ -13,6 +13,7 @@
 #include "map/label_placer.h"
 #include "map/output_file.h"
 #include "map/plot_frame.h"
+#include "map/svg_document.h"
 #include "map/target_function.h"
 
 namespace survey_map {
@@ -223,6 +224,29 @@ TEST(NiceScale, StepsAreRoundAndCoverTheRange) {
     EXPECT_GE(scale.high, std::min(c.high, 1e300));
     EXPECT_GE(scale.ticks.size(), 2u);
     EXPECT_LE(scale.ticks.size(), 41u);
+  }
+}
+
+// Every number of a picture has one spelling, so the same file gives the same bytes.
+TEST(SvgNumbers, FixedDecimalsAndNoNegativeZero) {
+  const struct {
+    double value;
+    const char* pixels;
+    const char* readable;  // four decimals
+  } cases[] = {
+      {0.0, "0.00", "0.0000"},
+      {-0.001, "0.00", "-0.0010"},
+      {-0.00004, "0.00", "-4.000e-05"},
+      {123.456789, "123.46", "123.4568"},
+      {2139.45661231929, "2139.46", "2139.4566"},
+      {1e300, "10000000.00", "1.000e+300"},
+      {-HUGE_VAL, "-10000000.00", "-inf"},
+      {NAN, "0.00", "not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(pixels(c.value), c.pixels);
+    EXPECT_EQ(readable(c.value, 4), c.readable);
   }
 }
 
