@@ -10,7 +10,9 @@
 #include <string>
 
 #include "map/coords_file.h"
+#include "map/function_picture.h"
 #include "map/label_placer.h"
+#include "map/map_picture.h"
 #include "map/output_file.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
@@ -225,6 +227,29 @@ TEST(NiceScale, StepsAreRoundAndCoverTheRange) {
     EXPECT_GE(scale.ticks.size(), 2u);
     EXPECT_LE(scale.ticks.size(), 41u);
   }
+}
+
+// A location without a place is left off, noted, and the walk passes over it dashed; with its
+// x known it is also left off the plot of f.
+TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
+  const std::string second =
+      location_records(2, ONE_EAST, STARS, ONE_GO_EAST, STARS + " miles South");
+  const std::string third = location_records(3, "   -1.26850000000000     ", ONE_Y,
+                                             "    38.0550000000000      miles West", ONE_GO_NORTH);
+  const coords_file file = parse_coords(first_location() + second + third);
+  ASSERT_FALSE(file.error) << file.error->problem;
+  const std::string map = draw_map(file);
+  EXPECT_NE(map.find("Location 2: y is not a number (asterisks in the file)"), std::string::npos);
+  EXPECT_NE(map.find("The file ends after location 3 of 7"), std::string::npos);
+  EXPECT_NE(map.find("<line class=\"gap\""), std::string::npos);
+  EXPECT_EQ(map.find("<line class=\"walk\""), std::string::npos);
+  EXPECT_NE(map.find(">not a number, South</text>"), std::string::npos);
+
+  const coords_file no_x =
+      parse_coords(location_records(1, STARS, ONE_Y, STARS + " miles West", ONE_GO_NORTH));
+  ASSERT_FALSE(no_x.error);
+  EXPECT_NE(draw_function(no_x, function_range{}).find("Location 1: x is not a number"),
+            std::string::npos);
 }
 
 // Every number of a picture has one spelling, so the same file gives the same bytes.
