@@ -8,6 +8,7 @@
 #include "textio/error_report.h"
 #include "textio/message_file.h"
 #include "textio/report_text.h"
+#include "textio/run_context.h"
 #include "textio/status.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr textio::status statuses[] = {
 }  // namespace
 
 int main() {
+  textio::run_context run(textio::host_platform());
   textio::locate_error_text_file();
   if (textio::current_error_text_state() != textio::error_text_state::ready) {
     std::fprintf(stderr, "coord.err is missing from the current directory or not accepted\n");

@@ -21,13 +21,12 @@ struct statement_position {
   const char* source_file = nullptr;
 };
 statement_position current_statement_position();
+// The statement position of the run in progress.
+statement_position& run_position();
 void check_subscript(std::int32_t index, std::int32_t line, const char* source_file);
 
 struct report_subject;
 // What the report's file clause needs from the connection of the failing statement.
 report_subject capture_report_subject();
-
-// Clears the statement position and the message-file state (for in-process runs in tests).
-void reset_error_report();
 
 }  // namespace textio

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform.h"
+
 namespace textio {
 
 inline constexpr char message_file_name[] = "coord.err";
@@ -62,6 +64,17 @@ inline constexpr std::size_t longest_path_entry = 1014;
 
 enum class error_text_state { not_looked_for, ready, cannot_open, incompatible };
 
+inline constexpr std::size_t phrase_count = last_phrase_record - first_phrase_record + 1;
+
+// What the run keeps of the message file: the search's outcome, the open file and its phrases.
+struct message_file_state {
+  error_text_state state = error_text_state::not_looked_for;
+  handle file = null_handle;
+  char phrases[phrase_count][longest_phrase + 1] = {};
+};
+// The message-file state of the run in progress.
+message_file_state& run_message_file();
+
 error_text_state current_error_text_state();
 
 // Opens the message file by its bare name in the current directory, else in the first usable
@@ -76,7 +89,7 @@ const char* phrase_text(std::uint16_t record);
 // record is not all there.
 bool read_message_record(std::uint8_t index, unsigned char (&record)[message_record_size]);
 
-// Closes the file and forgets what was read (for in-process runs in tests and fuzzing).
-void reset_message_file();
+// Closes the file (at the end of a run).
+void close_message_file();
 
 }  // namespace textio

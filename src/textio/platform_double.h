@@ -1,6 +1,6 @@
 // platform_double.h — stand-ins for the host used by tests, benchmarks and fuzz targets: an
-// in-memory host (standard streams and files held in strings) and a wrapper that fails the Nth
-// platform call or makes the Nth write short.
+// in-memory host (standard streams and files held in strings, with the policies of a POSIX host)
+// and a wrapper that fails the Nth platform call or makes the Nth write short.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "forwarding_platform.h"
 #include "platform.h"
 
 namespace textio {
@@ -22,8 +23,8 @@ class memory_platform : public platform {
  public:
   struct file {
     std::string data;
-    bool read_only = false;         // opening it for writing fails with EACCES
-    bool locked_elsewhere = false;  // another process holds its lock
+    bool read_only = false;         // opening it for writing fails: access denied
+    bool locked_elsewhere = false;  // another process holds it: sharing violation
   };
 
   std::string input;                // standard input, consumed from the front
@@ -37,22 +38,28 @@ class memory_platform : public platform {
   std::string error_output;                // standard error (must stay empty)
   std::map<std::string, file> files;
   std::map<std::string, std::string> environment;
-  std::map<std::string, int> missing_directories;  // path prefix -> errno for opens below it
+  std::map<std::string, failure> missing_directories;  // path prefix -> how opens below it fail
 
+  void begin_run() override {}
   handle std_handle(std_stream s) override;
-  bool is_terminal(handle h) override;
+  bool is_console(handle h) override;
   bool is_character_device(handle h) override;
   io_result read(handle h, void* buf, std::size_t n) override;
   io_result read_console(handle h, void* buf, std::size_t n) override;
   io_result write(handle h, const void* buf, std::size_t n) override;
-  int delete_file(const char* path) override;
+  failure delete_file(const char* path) override;
   open_result open_file(const char* path, open_mode mode) override;
-  int lock_exclusive(handle h) override;
-  int seek(handle h, std::int64_t offset) override;
-  int truncate_at_position(handle h) override;
+  failure seek(handle h, std::int64_t offset) override;
+  failure truncate_at_position(handle h) override;
   io_result file_size(handle h) override;
-  int close(handle h) override;
+  failure close(handle h) override;
   std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
+  void* allocate(std::size_t bytes) override;
+  void release(void* block) override;
+  bool host_path(const char* program_name, char* out, std::size_t cap) override;
+  char path_list_separator() override { return ':'; }
+  bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,
+                 std::size_t cap) override;
   [[noreturn]] void exit_process(int code) override;
 
   std::size_t open_handles() const { return open_.size(); }
@@ -64,40 +71,27 @@ class memory_platform : public platform {
     bool writable = false;
   };
   std::size_t input_pos_ = 0;
-  handle next_handle_ = 10;
-  std::map<handle, open_file_state> open_;
+  std::intptr_t next_handle_ = 10;
+  std::map<std::intptr_t, open_file_state> open_;
 };
 
 // Passes every call to an inner platform, numbering them from 1; the call numbered fail_at
-// fails with fail_errno instead (a write numbered short_at writes one byte less than asked).
-class fault_platform : public platform {
+// fails with `fail_with` instead (a write numbered short_at writes one byte less than asked).
+class fault_platform : public forwarding_platform {
  public:
-  explicit fault_platform(platform& inner) : inner_(inner) {}
+  using forwarding_platform::forwarding_platform;
 
   long fail_at = 0;
-  int fail_errno = 5;  // EIO
+  failure fail_with = failure::other;
   long short_at = 0;
+  // When off, allocate and release pass through unnumbered, for tests that follow the I/O calls.
+  bool numbers_memory_calls = true;
   std::vector<std::string> calls;  // the name of every call made, in order
 
-  handle std_handle(std_stream s) override;
-  bool is_terminal(handle h) override;
-  bool is_character_device(handle h) override;
-  io_result read(handle h, void* buf, std::size_t n) override;
-  io_result read_console(handle h, void* buf, std::size_t n) override;
   io_result write(handle h, const void* buf, std::size_t n) override;
-  int delete_file(const char* path) override;
-  open_result open_file(const char* path, open_mode mode) override;
-  int lock_exclusive(handle h) override;
-  int seek(handle h, std::int64_t offset) override;
-  int truncate_at_position(handle h) override;
-  io_result file_size(handle h) override;
-  int close(handle h) override;
-  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
-  [[noreturn]] void exit_process(int code) override;
 
- private:
-  bool failing(const char* name);  // records the call and says whether it is the one to fail
-  platform& inner_;
+ protected:
+  failure before_call(const char* call) override;
 };
 
 }  // namespace textio

@@ -24,23 +24,6 @@ constexpr layout_step progress_steps[] = {layout_step::skip_column, layout_step:
 constexpr std::size_t progress_step_count = sizeof(progress_steps) / sizeof(progress_steps[0]);
 constexpr std::size_t progress_integer_width = 2;
 
-struct statement_state {
-  bool active = false;
-  // begin_record calls refused because a statement was already running; each is still owed its
-  // end_record, which must not end the statement that is running.
-  int refused = 0;
-  unit_connection* unit = nullptr;
-  record_layout layout = record_layout::free_form;
-  status result = st::ok;
-  std::size_t next_step = 0;
-  // The progress line's first column is left empty by its first step and filled (with the
-  // carriage-control blank on the console) only when the first item arrives.
-  bool blank_owed = false;
-};
-
-statement_state statement;
-bool console_read_seen = false;
-
 bool deferred(const unit_connection& c) {
   return c.id.mode == record_end_mode::deferred;
 }
@@ -61,8 +44,8 @@ status emit_char(unit_connection& c, char ch) {
   }
   at.control_pending = false;
   at.column = 1;
-  const bool read_seen = console_read_seen;
-  if (c.id.interactive) console_read_seen = false;
+  const bool read_seen = run_writer().console_read_seen;
+  if (c.id.interactive) run_writer().console_read_seen = false;
   if (at.advance_mark != advance_state::armed) return append_line_end(c);
   at.advance_mark = advance_state::none;
   // The user's Enter key has already ended the line on the screen.
@@ -72,12 +55,12 @@ status emit_char(unit_connection& c, char ch) {
 
 // Characters of the statement: the first failure stands and everything after it is dropped.
 void put(char ch) {
-  if (statement.result != st::ok) return;
-  statement.result = emit_char(*statement.unit, ch);
+  if (run_writer().result != st::ok) return;
+  run_writer().result = emit_char(*run_writer().unit, ch);
 }
 
 void put_all(const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length && statement.result == st::ok; ++i)
+  for (std::size_t i = 0; i < length && run_writer().result == st::ok; ++i)
     put(text[i]);
 }
 
@@ -101,12 +84,12 @@ void finish_record(unit_connection& c) {
   c.at.column = 0;
   if (c.id.device) {
     const status s = write_out_buffer(c);
-    if (statement.result == st::ok) statement.result = s;
+    if (run_writer().result == st::ok) run_writer().result = s;
   }
 }
 
 void fit_item(std::size_t width) {
-  unit_connection& c = *statement.unit;
+  unit_connection& c = *run_writer().unit;
   if (c.at.column <= 1) return;
   // On the console the carriage control takes position 1, so 81 positions hold 80 characters.
   const std::size_t limit = c.id.line_width + (deferred(c) ? 1u : 0u);
@@ -119,10 +102,11 @@ void fit_item(std::size_t width) {
 void apply_step(layout_step step) {
   switch (step) {
     case layout_step::skip_column:
-      statement.blank_owed = true;
+      run_writer().blank_owed = true;
       break;
     case layout_step::request_advance:
-      if (deferred(*statement.unit)) statement.unit->at.advance_mark = advance_state::requested;
+      if (deferred(*run_writer().unit))
+        run_writer().unit->at.advance_mark = advance_state::requested;
       break;
     case layout_step::item:
       break;
@@ -132,29 +116,29 @@ void apply_step(layout_step step) {
 // Runs the layout up to and including the next item step. Items beyond the layout are written
 // as they come.
 void advance_layout_to_item() {
-  while (statement.next_step < progress_step_count &&
-         progress_steps[statement.next_step] != layout_step::item)
-    apply_step(progress_steps[statement.next_step++]);
-  if (statement.next_step < progress_step_count) ++statement.next_step;
-  if (statement.blank_owed) {
-    statement.blank_owed = false;
+  while (run_writer().next_step < progress_step_count &&
+         progress_steps[run_writer().next_step] != layout_step::item)
+    apply_step(progress_steps[run_writer().next_step++]);
+  if (run_writer().next_step < progress_step_count) ++run_writer().next_step;
+  if (run_writer().blank_owed) {
+    run_writer().blank_owed = false;
     put(' ');
   }
 }
 
 void finish_layout() {
-  for (; statement.next_step < progress_step_count; ++statement.next_step)
-    apply_step(progress_steps[statement.next_step]);
+  for (; run_writer().next_step < progress_step_count; ++run_writer().next_step)
+    apply_step(progress_steps[run_writer().next_step]);
 }
 
 // Item calls do nothing once the statement has failed (or when they belong to a refused one).
 bool item_may_run(status& answer) {
-  if (statement.refused > 0) {
+  if (run_writer().refused > 0) {
     answer = st::statement_in_progress;
     return false;
   }
-  answer = statement.result;
-  return statement.active && statement.unit != nullptr && statement.result == st::ok;
+  answer = run_writer().result;
+  return run_writer().active && run_writer().unit != nullptr && run_writer().result == st::ok;
 }
 
 status locate_output_unit(std::int32_t unit, unit_connection*& c) {
@@ -391,35 +375,35 @@ void format_integer_field(std::int32_t value, char* field, std::size_t width) {
 
 status begin_record(std::int32_t unit, record_layout layout) {
   if (statement_in_progress()) {
-    ++statement.refused;
+    ++run_writer().refused;
     return st::statement_in_progress;
   }
   set_statement_in_progress(true);
-  statement = statement_state{};
-  statement.active = true;
-  statement.layout = layout;
+  run_writer().clear_statement();
+  run_writer().active = true;
+  run_writer().layout = layout;
   unit_connection* c = nullptr;
-  statement.result = locate_output_unit(unit, c);
+  run_writer().result = locate_output_unit(unit, c);
   set_statement_unit(c);
-  if (statement.result != st::ok) return statement.result;
-  statement.unit = c;
+  if (run_writer().result != st::ok) return run_writer().result;
+  run_writer().unit = c;
   start_record(*c);
-  statement.result = prepare_for_write(*c);
-  if (statement.result != st::ok) return statement.result;
+  run_writer().result = prepare_for_write(*c);
+  if (run_writer().result != st::ok) return run_writer().result;
   // A free-form console record writes its line break at once, so even an empty record has one.
   if (deferred(*c) && layout == record_layout::free_form) put(' ');
-  return statement.result;
+  return run_writer().result;
 }
 
 status put_text_item(const char* text, std::size_t length) {
   status answer;
   if (!item_may_run(answer)) return answer;
-  if (statement.layout == record_layout::free_form)
+  if (run_writer().layout == record_layout::free_form)
     fit_item(length);
   else
     advance_layout_to_item();
   put_all(text, length);
-  return statement.result;
+  return run_writer().result;
 }
 
 status put_integer_item(std::int32_t value) {
@@ -427,7 +411,7 @@ status put_integer_item(std::int32_t value) {
   if (!item_may_run(answer)) return answer;
   char field[integer_field_width];
   std::size_t width = integer_field_width;
-  if (statement.layout == record_layout::free_form) {
+  if (run_writer().layout == record_layout::free_form) {
     fit_item(width);
   } else {
     advance_layout_to_item();
@@ -435,41 +419,41 @@ status put_integer_item(std::int32_t value) {
   }
   format_integer_field(value, field, width);
   put_all(field, width);
-  return statement.result;
+  return run_writer().result;
 }
 
 status put_real_item(double value) {
   status answer;
   if (!item_may_run(answer)) return answer;
-  if (statement.layout == record_layout::free_form)
+  if (run_writer().layout == record_layout::free_form)
     fit_item(real_field_width);
   else
     advance_layout_to_item();
   char field[real_field_width];
   format_real_field(value, field);
   put_all(field, real_field_width);
-  return statement.result;
+  return run_writer().result;
 }
 
 status end_record() {
-  if (statement.refused > 0) {
-    --statement.refused;
+  if (run_writer().refused > 0) {
+    --run_writer().refused;
     return st::statement_in_progress;
   }
-  if (!statement.active) return st::ok;
-  if (statement.unit != nullptr) {
-    if (statement.layout == record_layout::progress) finish_layout();
-    finish_record(*statement.unit);
+  if (!run_writer().active) return st::ok;
+  if (run_writer().unit != nullptr) {
+    if (run_writer().layout == record_layout::progress) finish_layout();
+    finish_record(*run_writer().unit);
   }
-  const status result = statement.result;
-  statement.active = false;
-  statement.unit = nullptr;
+  const status result = run_writer().result;
+  run_writer().active = false;
+  run_writer().unit = nullptr;
   set_statement_in_progress(false);
   return result;
 }
 
 void note_console_read() {
-  console_read_seen = true;
+  run_writer().console_read_seen = true;
 }
 
 status finish_console_line(unit_connection& c) {
@@ -481,11 +465,6 @@ status finish_console_line(unit_connection& c) {
   c.at.column = 0;
   const status w = write_out_buffer(c);
   return s != st::ok ? s : w;
-}
-
-void reset_record_writer() {
-  statement = statement_state{};
-  console_read_seen = false;
 }
 
 }  // namespace textio

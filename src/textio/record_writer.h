@@ -13,6 +13,31 @@ namespace textio {
 
 enum class record_layout { free_form, progress };
 
+// What the writer keeps for a run: the output statement in progress, and whether a console read
+// has been seen.
+struct writer_state {
+  bool active = false;
+  // begin_record calls refused because a statement was already running; each is still owed its
+  // end_record, which must not end the statement that is running.
+  int refused = 0;
+  unit_connection* unit = nullptr;
+  record_layout layout = record_layout::free_form;
+  status result = st::ok;
+  std::size_t next_step = 0;
+  // The progress line's first column is left empty by its first step and filled (with the
+  // carriage-control blank on the console) only when the first item arrives.
+  bool blank_owed = false;
+  bool console_read_seen = false;
+
+  void clear_statement() {
+    const bool seen = console_read_seen;
+    *this = writer_state{};
+    console_read_seen = seen;
+  }
+};
+// The writer state of the run in progress.
+writer_state& run_writer();
+
 // Opens the statement's record on a unit (console_output_unit, or a connected numbered unit). The
 // first console output statement makes the console output connection ("STDOUT").
 status begin_record(std::int32_t unit, record_layout layout);
@@ -46,8 +71,5 @@ inline constexpr std::size_t integer_field_width = 12;
 void format_real_field(double x, char (&field)[real_field_width]);
 // A right-justified integer field of the given width (asterisks when it does not fit).
 void format_integer_field(std::int32_t value, char* field, std::size_t width);
-
-// Clears console_read_seen and the statement state (for in-process runs in tests).
-void reset_record_writer();
 
 }  // namespace textio

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform.h"
 #include "status.h"
 
 namespace textio {
@@ -15,12 +16,12 @@ struct runtime_settings {
   bool pause_at_exit;       // exit_run waits for Enter first
 };
 inline constexpr runtime_settings program_settings{8192, true};
-// The settings in force; start_run adopts program_settings, tests may shrink the buffer.
+// The settings of the run in progress; tests may shrink the buffer.
 runtime_settings& run_settings();
 
-// Entry of the process: sets up the arithmetic, adopts the run settings and calls the main
-// procedure, which ends the run through stop_run and exit_run. Never returns.
-[[noreturn]] void start_run(void (*main_procedure)());
+// Entry of the process: sets up the arithmetic, builds the run on the given platform and calls
+// the main procedure, which ends the run through stop_run and exit_run. Never returns.
+[[noreturn]] void start_run(platform& host, void (*main_procedure)());
 
 // Connects a numbered unit to a file. The program's only disposition is "REPLACE".
 status open_unit(std::int32_t unit, const char* name, const char* disposition);
@@ -38,11 +39,8 @@ status close_all_units();
 [[noreturn]] void exit_run(int exit_status);
 void pause_at_exit(const char* text, std::size_t length);
 
-// Where the program's file name lands on this host ("c:\temp\coords.dat" -> $TMPDIR/coords.dat
-// or /tmp/coords.dat). Writes a NUL-terminated path; false when it does not fit.
+// Where the program's file name lands on the host in use. Writes a NUL-terminated path; false
+// when it does not fit.
 bool host_path_of(const char* name, char* path, std::size_t capacity);
-
-// Clears the run's state (for in-process runs in tests).
-void reset_run_frame();
 
 }  // namespace textio
