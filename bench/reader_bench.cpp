@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/platform_double.h"
 #include "textio/console_reader.h"
-#include "textio/platform_double.h"
 #include "textio/record_writer.h"
 #include "textio/run_context.h"
 #include "textio/units.h"

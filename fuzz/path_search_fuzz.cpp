@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/platform_double.h"
+#include "survey/identity.h"
 #include "textio/message_file.h"
-#include "textio/platform_double.h"
 #include "textio/run_context.h"
 
 namespace {
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dir(d);
     host.files[dir + (dir.back() == '/' ? "" : "/") + "coord.err"].data = "#coord 3.00";
   }
-  textio::run_context run(host);
+  textio::run_context run(host, survey::SETTINGS);
   textio::locate_error_text_file();
   // The files are only 11 bytes long: found means incompatible, not found means cannot_open.
   const bool found = textio::current_error_text_state() == textio::error_text_state::incompatible;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dialogue.h"
+#include "identity.h"
 #include "root_finders.h"
 #include "statements.h"
 #include "textio/extended.h"
@@ -15,7 +16,6 @@ namespace {
 
 using textio::extended;
 
-constexpr std::int32_t NUMROOTS = 7;
 constexpr std::int32_t COORDUNIT = 3;
 constexpr char COORDFILE[] = "c:\\temp\\coords.dat";
 

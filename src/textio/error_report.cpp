@@ -9,16 +9,10 @@
 #include "platform_in_use.h"
 #include "report_text.h"
 #include "run_frame.h"
+#include "run_settings.h"
 #include "units.h"
 
 namespace textio {
-
-namespace {
-
-constexpr std::int32_t first_subscript = 1;
-constexpr std::int32_t last_subscript = 7;
-
-}  // namespace
 
 void record_statement_position(std::int32_t line, const char* source_file) {
   run_position() = statement_position{line, source_file};
@@ -38,7 +32,8 @@ void check_status(status s) {
 }
 
 void check_subscript(std::int32_t index, std::int32_t line, const char* source_file) {
-  if (index >= first_subscript && index <= last_subscript) return;
+  const subscript_bounds& bounds = run_settings().subscripts;
+  if (index >= bounds.first && index <= bounds.last) return;
   record_statement_position(line, source_file);
   report_error(subscript_error_code);
 }

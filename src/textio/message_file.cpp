@@ -7,10 +7,15 @@
 
 #include "platform.h"
 #include "platform_in_use.h"
+#include "run_settings.h"
 
 namespace textio {
 
 namespace {
+
+const char* file_name() {
+  return run_settings().message_file.name;
+}
 
 handle open_message_file(const char* path) {
   const open_result r = os().open_file(path, open_mode::read_existing);
@@ -19,8 +24,8 @@ handle open_message_file(const char* path) {
 
 // The host joins an entry and the name (the room allows one separator between them).
 handle open_in_directory(const char* entry, std::size_t length) {
-  char path[longest_path_entry + 1 + sizeof message_file_name];
-  if (!os().join_path(entry, length, message_file_name, path, sizeof path)) return null_handle;
+  char path[longest_path_entry + 1 + longest_message_file_name + 1];
+  if (!os().join_path(entry, length, file_name(), path, sizeof path)) return null_handle;
   return open_message_file(path);
 }
 
@@ -62,7 +67,8 @@ bool read_record(std::size_t index, unsigned char* record) {
 bool validate() {
   unsigned char record[message_record_size];
   if (!read_record(0, record)) return false;
-  if (std::memcmp(record, message_file_signature, message_signature_length) != 0) return false;
+  const char* signature = run_settings().message_file.signature;
+  if (std::memcmp(record, signature, strnlen(signature, message_record_size)) != 0) return false;
   for (const phrase_record& p : phrase_records) {
     if (!read_record(p.record, record)) return false;
     char* kept = run_message_file().phrases[p.record - first_phrase_record];
@@ -80,7 +86,7 @@ error_text_state current_error_text_state() {
 }
 
 void locate_error_text_file() {
-  handle h = open_message_file(message_file_name);
+  handle h = open_message_file(file_name());
   if (h == null_handle) {
     run_message_file().state = error_text_state::cannot_open;
     h = search_path();

@@ -1,5 +1,6 @@
-// message_file.h — the message file "coord.err" that words the error reports: its record layout,
-// the search in the current directory and along PATH, its validation and the reading of records.
+// message_file.h — the message file that words the error reports (its name and signature come
+// with the run settings): its record layout, the search in the current directory and along PATH,
+// its validation and the reading of records.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +9,6 @@
 #include "platform.h"
 
 namespace textio {
-
-inline constexpr char message_file_name[] = "coord.err";
-inline constexpr char message_file_name_upper[] = "COORD.ERR";  // as the fallback lines name it
-inline constexpr char message_file_signature[] = "#coord 3.00";
-inline constexpr std::size_t message_signature_length = sizeof message_file_signature - 1;
 
 // Record k starts at byte 152 * k. Record 0 is the header; records 1 to 255 are the messages of
 // message index k; records 256 to 268 are phrases.
@@ -58,9 +54,10 @@ inline constexpr phrase_record phrase_records[] = {
 inline constexpr std::size_t longest_phrase = 63;
 
 // Limits of the search along PATH: a longer value is not searched at all, a longer entry is
-// skipped.
+// skipped. A file name longer than longest_message_file_name is never found.
 inline constexpr std::size_t path_value_capacity = 1024;
 inline constexpr std::size_t longest_path_entry = 1014;
+inline constexpr std::size_t longest_message_file_name = 15;
 
 enum class error_text_state { not_looked_for, ready, cannot_open, incompatible };
 

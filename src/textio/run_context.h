@@ -8,14 +8,14 @@
 #include "message_file.h"
 #include "platform.h"
 #include "record_writer.h"
-#include "run_frame.h"
+#include "run_settings.h"
 #include "units.h"
 
 namespace textio {
 
 class run_context {
  public:
-  explicit run_context(platform& host, const runtime_settings& settings = program_settings);
+  explicit run_context(platform& host, const runtime_settings& settings = {});
   ~run_context();
   run_context(const run_context&) = delete;
   run_context& operator=(const run_context&) = delete;

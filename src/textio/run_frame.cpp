@@ -1,14 +1,12 @@
-// run_frame.cpp — start of the run, the coordinate file's open and close, stop, exit and pause.
+// run_frame.cpp — a file's open and close, stop, exit and pause.
 #include "run_frame.h"
 
 #include <cstring>
 
-#include "error_report.h"
-#include "extended.h"
 #include "platform.h"
 #include "platform_in_use.h"
 #include "record_writer.h"
-#include "run_context.h"
+#include "run_settings.h"
 #include "units.h"
 
 namespace textio {
@@ -153,20 +151,6 @@ status close_connection(unit_connection& c) {
 }
 
 }  // namespace
-
-void start_run(platform& host, void (*main_procedure)()) {
-  set_up_arithmetic();
-  run_context run(host, program_settings);
-  os().begin_run();
-  // Take the standard handles before anything is opened (the error handle is never used).
-  os().std_handle(std_stream::input);
-  os().std_handle(std_stream::output);
-  os().std_handle(std_stream::error);
-  if (main_procedure != nullptr) main_procedure();
-  // The main procedure ends through the stop; one that returns ends as if it had stopped.
-  check_status(stop_run());
-  exit_run(0);
-}
 
 status open_unit(std::int32_t unit, const char* name, const char* disposition) {
   return open_unit(unit, name, name == nullptr ? 0 : std::strlen(name), disposition);

@@ -1,27 +1,12 @@
-// run_frame.h — the frame of a run: start, the coordinate file's open and close, stop, exit and
-// the pause.
+// run_frame.h — the frame of a run: a file's open and close, the stop, the exit and the pause.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
 #include "status.h"
 
 namespace textio {
-
-// What the program fixes for its whole run.
-struct runtime_settings {
-  std::size_t buffer_size;  // every disk file's buffer (a character device gets a smaller one)
-  bool pause_at_exit;       // exit_run waits for Enter first
-};
-inline constexpr runtime_settings program_settings{8192, true};
-// The settings of the run in progress; tests may shrink the buffer.
-runtime_settings& run_settings();
-
-// Entry of the process: sets up the arithmetic, builds the run on the given platform and calls
-// the main procedure, which ends the run through stop_run and exit_run. Never returns.
-[[noreturn]] void start_run(platform& host, void (*main_procedure)());
 
 // Connects a numbered unit to a file. The program's only disposition is "REPLACE".
 status open_unit(std::int32_t unit, const char* name, const char* disposition);

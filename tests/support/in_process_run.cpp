@@ -2,8 +2,9 @@
 #include "in_process_run.h"
 
 #include "survey/driver.h"
+#include "survey/identity.h"
 #include "textio/forwarding_platform.h"
-#include "textio/run_frame.h"
+#include "textio/run.h"
 
 namespace textio::testing_support {
 
@@ -47,7 +48,7 @@ int in_process_run::run(textio::platform* front) {
   call_budget budget(front != nullptr ? *front : host, call_limit);
   exit_code_ = -1;
   try {
-    textio::start_run(budget, survey::SURVEY);
+    textio::start_run(budget, survey::SETTINGS, survey::SURVEY);
   } catch (const textio::process_exit& e) {
     exit_code_ = e.code;
   } catch (const runaway_run&) {

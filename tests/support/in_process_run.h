@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "textio/platform_double.h"
+#include "support/platform_double.h"
 
 namespace textio::testing_support {
 

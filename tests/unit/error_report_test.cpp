@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "message_file_fixture.h"
+#include "support/platform_double.h"
+#include "survey/identity.h"
 #include "textio/console_reader.h"
-#include "textio/platform_double.h"
 #include "textio/report_text.h"
 #include "textio/run_context.h"
 #include "textio/units.h"
@@ -37,7 +38,7 @@ report_subject subject_of(const char* name, std::int32_t unit, std::int32_t reco
 
 class ErrorReportTest : public testing::Test {
  protected:
-  void SetUp() override { the_run.emplace(host); }
+  void SetUp() override { the_run.emplace(host, survey::SETTINGS); }
   void TearDown() override {
     the_run->use(host);  // a wrapper a test put in front is gone by now
     the_run.reset();
@@ -46,7 +47,7 @@ class ErrorReportTest : public testing::Test {
   // for yet.
   void restart() {
     the_run.reset();
-    the_run.emplace(host);
+    the_run.emplace(host, survey::SETTINGS);
   }
 
   void ship(const message_file_image& image) { host.files["coord.err"].data = image.bytes(); }

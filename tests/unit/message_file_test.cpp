@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "message_file_fixture.h"
-#include "textio/platform_double.h"
+#include "support/platform_double.h"
+#include "survey/identity.h"
 #include "textio/run_context.h"
 
 namespace textio {
@@ -24,7 +25,7 @@ std::string marked_file(const std::string& path) {
 
 class MessageFileTest : public testing::Test {
  protected:
-  void SetUp() override { the_run.emplace(host); }
+  void SetUp() override { the_run.emplace(host, survey::SETTINGS); }
   void TearDown() override {
     the_run->use(host);  // a wrapper a test put in front is gone by now
     the_run.reset();
@@ -32,7 +33,7 @@ class MessageFileTest : public testing::Test {
   // A fresh run, whose end has closed the file the last one found.
   void restart() {
     the_run.reset();
-    the_run.emplace(host);
+    the_run.emplace(host, survey::SETTINGS);
   }
   memory_platform host;
   std::optional<run_context> the_run;
@@ -209,7 +210,7 @@ TEST_F(MessageFileTest, EachFailedPlatformCallGivesAFallbackState) {
   fault_platform counting(host);
   long calls = 0;
   {
-    run_context counted(counting);
+    run_context counted(counting, survey::SETTINGS);
     locate_error_text_file();
     ASSERT_EQ(current_error_text_state(), error_text_state::ready);
     calls = static_cast<long>(counting.calls.size());
@@ -219,7 +220,7 @@ TEST_F(MessageFileTest, EachFailedPlatformCallGivesAFallbackState) {
     SCOPED_TRACE(n);
     fault_platform faulty(host);
     faulty.fail_at = n;
-    run_context fresh(faulty);
+    run_context fresh(faulty, survey::SETTINGS);
     locate_error_text_file();
     EXPECT_EQ(current_error_text_state(),
               n == 1 ? error_text_state::cannot_open : error_text_state::incompatible);

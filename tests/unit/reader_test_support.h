@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/platform_double.h"
 #include "textio/console_reader.h"
-#include "textio/platform_double.h"
 #include "textio/run_context.h"
 #include "textio/units.h"
 

@@ -1,6 +1,7 @@
 // Output statements through the in-memory host: whole console outputs and file contents byte
 // for byte, the number of writes, statement statuses and failing writes.
 #include "textio/record_writer.h"
+#include "textio/real_field.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/platform_double.h"
+#include "support/platform_double.h"
 #include "textio/platform_in_use.h"
 #include "textio/run_context.h"
 #include "textio/units.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "support/platform_double.h"
 #include "textio/error_report.h"
 #include "textio/extended.h"
-#include "textio/platform_double.h"
 #include "textio/run_context.h"
 #include "unit/working_precision_reference.h"
 

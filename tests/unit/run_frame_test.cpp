@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "textio/platform_double.h"
+#include "support/platform_double.h"
+#include "survey/identity.h"
 #include "textio/platform_in_use.h"
+#include "textio/run.h"
 #include "textio/run_context.h"
 #include "textio/units.h"
 
@@ -532,7 +534,7 @@ TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
 
 int exit_code_of(platform& host, void (*main_procedure)()) {
   try {
-    start_run(host, main_procedure);
+    start_run(host, survey::SETTINGS, main_procedure);
   } catch (const process_exit& e) {
     return e.code;
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "forwarding_platform.h"
-#include "platform.h"
+#include "textio/forwarding_platform.h"
+#include "textio/platform.h"
 
 namespace textio {
 
