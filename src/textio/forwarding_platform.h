@@ -9,7 +9,7 @@ namespace textio {
 
 class forwarding_platform : public platform {
  public:
-  explicit forwarding_platform(platform& inner) : inner_(inner) {}
+  explicit forwarding_platform(platform& inner) : inner_(&inner) {}
 
   void begin_run() override;
   handle std_handle(std_stream s) override;
@@ -40,10 +40,10 @@ class forwarding_platform : public platform {
   // cannot fail (begin_run, release, path_list_separator, exit_process) are passed on anyway.
   virtual failure before_call(const char* /*call*/) { return failure::none; }
 
-  platform& inner() { return inner_; }
+  platform& inner() { return *inner_; }
 
  private:
-  platform& inner_;
+  platform* inner_;
 };
 
 }  // namespace textio

@@ -145,14 +145,6 @@ std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t c
   return static_cast<std::int64_t>(it->second.size());
 }
 
-void* memory_platform::allocate(std::size_t bytes) {
-  return std::malloc(bytes);
-}
-
-void memory_platform::release(void* block) {
-  std::free(block);
-}
-
 namespace {
 
 constexpr char program_directory[] = "c:\\temp\\";
@@ -176,13 +168,6 @@ bool memory_platform::host_path(const char* program_name, char* out, std::size_t
   std::string dir = it == environment.end() || it->second.empty() ? "/tmp" : it->second;
   if (dir.back() != '/') dir += '/';
   return copy_fits(dir + name.substr(sizeof program_directory - 1), out, cap);
-}
-
-bool memory_platform::join_path(const char* directory, std::size_t directory_length,
-                                const char* name, char* out, std::size_t cap) {
-  std::string path(directory, directory_length);
-  if (path.empty() || path.back() != '/') path += '/';
-  return copy_fits(path + name, out, cap);
 }
 
 void memory_platform::exit_process(int code) {

@@ -19,8 +19,13 @@ struct process_exit {
   int code;
 };
 
-class memory_platform : public platform {
+// Standard streams, files and the environment are the host's in memory; memory itself, begin_run
+// and the joining of a PATH entry to a name are passed on to the host's own platform, whose
+// policies this host shares.
+class memory_platform : public forwarding_platform {
  public:
+  memory_platform() : forwarding_platform(host_platform()) {}
+
   struct file {
     std::string data;
     bool read_only = false;         // opening it for writing fails: access denied
@@ -40,26 +45,27 @@ class memory_platform : public platform {
   std::map<std::string, std::string> environment;
   std::map<std::string, failure> missing_directories;  // path prefix -> how opens below it fail
 
-  void begin_run() override {}
+  // Standard streams.
   handle std_handle(std_stream s) override;
   bool is_console(handle h) override;
   bool is_character_device(handle h) override;
-  io_result read(handle h, void* buf, std::size_t n) override;
   io_result read_console(handle h, void* buf, std::size_t n) override;
-  io_result write(handle h, const void* buf, std::size_t n) override;
-  failure delete_file(const char* path) override;
+
+  // Files (and the streams, for reading and writing).
   open_result open_file(const char* path, open_mode mode) override;
+  io_result read(handle h, void* buf, std::size_t n) override;
+  io_result write(handle h, const void* buf, std::size_t n) override;
+  io_result file_size(handle h) override;
   failure seek(handle h, std::int64_t offset) override;
   failure truncate_at_position(handle h) override;
-  io_result file_size(handle h) override;
   failure close(handle h) override;
+  failure delete_file(const char* path) override;
+
+  // The environment, and the program's directory mapped through it.
   std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
-  void* allocate(std::size_t bytes) override;
-  void release(void* block) override;
   bool host_path(const char* program_name, char* out, std::size_t cap) override;
-  char path_list_separator() override { return ':'; }
-  bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,
-                 std::size_t cap) override;
+
+  // Ends the in-process run by throwing process_exit.
   [[noreturn]] void exit_process(int code) override;
 
   std::size_t open_handles() const { return open_.size(); }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "message_file_fixture.h"
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
-#include "survey/identity.h"
 #include "textio/console_reader.h"
 #include "textio/report_text.h"
 #include "textio/run_context.h"
@@ -36,20 +36,8 @@ report_subject subject_of(const char* name, std::int32_t unit, std::int32_t reco
   return s;
 }
 
-class ErrorReportTest : public testing::Test {
+class ErrorReportTest : public testing_support::memory_run_test {
  protected:
-  void SetUp() override { the_run.emplace(host, survey::SETTINGS); }
-  void TearDown() override {
-    the_run->use(host);  // a wrapper a test put in front is gone by now
-    the_run.reset();
-  }
-  // A fresh run on the same host: no units, no statement position, the message file not looked
-  // for yet.
-  void restart() {
-    the_run.reset();
-    the_run.emplace(host, survey::SETTINGS);
-  }
-
   void ship(const message_file_image& image) { host.files["coord.err"].data = image.bytes(); }
 
   std::string compose(std::uint16_t code, const report_subject& subject = {},
@@ -77,9 +65,6 @@ class ErrorReportTest : public testing::Test {
     host.output.clear();
     host.output_writes.clear();
   }
-
-  memory_platform host;
-  std::optional<run_context> the_run;
 };
 
 const std::string a70 = std::string(70, 'a');

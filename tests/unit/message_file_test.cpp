@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "message_file_fixture.h"
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "survey/identity.h"
 #include "textio/run_context.h"
@@ -23,21 +24,7 @@ std::string marked_file(const std::string& path) {
   return message_file_image().set_record(phrase::before_line, path).bytes();
 }
 
-class MessageFileTest : public testing::Test {
- protected:
-  void SetUp() override { the_run.emplace(host, survey::SETTINGS); }
-  void TearDown() override {
-    the_run->use(host);  // a wrapper a test put in front is gone by now
-    the_run.reset();
-  }
-  // A fresh run, whose end has closed the file the last one found.
-  void restart() {
-    the_run.reset();
-    the_run.emplace(host, survey::SETTINGS);
-  }
-  memory_platform host;
-  std::optional<run_context> the_run;
-};
+class MessageFileTest : public testing_support::memory_run_test {};
 
 TEST_F(MessageFileTest, SearchesCurrentDirectoryThenPathEntriesInOrder) {
   const std::string long_entry(longest_path_entry, 'p');

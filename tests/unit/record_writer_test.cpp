@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "textio/platform_in_use.h"
 #include "textio/run_context.h"
@@ -98,21 +99,7 @@ std::string field_text(double x) {
   return std::string(f, real_field_width);
 }
 
-class RecordWriter : public testing::Test {
- protected:
-  void SetUp() override { the_run.emplace(host); }
-  void TearDown() override {
-    the_run->use(host);  // a wrapper a test put in front is gone by now
-    the_run.reset();
-  }
-  // A fresh run on the fixture's host.
-  void restart() {
-    the_run.reset();
-    the_run.emplace(host);
-  }
-  memory_platform host;
-  std::optional<run_context> the_run;
-};
+class RecordWriter : public testing_support::memory_run_test {};
 
 // ---------------------------------------------------------------------------------------------
 // Console output: deferred line ends

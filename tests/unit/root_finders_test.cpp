@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "support/platform_double.h"
+#include "support/memory_run_test.h"
 #include "textio/error_report.h"
 #include "textio/extended.h"
-#include "textio/run_context.h"
 #include "unit/working_precision_reference.h"
 
 namespace survey {
@@ -109,11 +108,7 @@ struct pass_trace {
 };
 
 // The root finders name their statements in the run in progress.
-class run_on_memory_host : public testing::Test {
- protected:
-  textio::memory_platform host;
-  textio::run_context run{host};
-};
+using run_on_memory_host = textio::testing_support::memory_run_test;
 class Lexf : public run_on_memory_host {};
 class Bisection : public run_on_memory_host {};
 class Secant : public run_on_memory_host {};
