@@ -13,27 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "support/platform_double.h"
 #include "textio/console_reader.h"
-#include "textio/platform_double.h"
 #include "textio/record_writer.h"
+#include "textio/run_context.h"
 #include "textio/units.h"
 
 namespace {
 
 using namespace textio;
 
+// A fresh run on the given host.
 class installed_input {
  public:
-  explicit installed_input(platform& p) {
-    install_platform(&p);
-    reset_units();
-    reset_console_reader();
-  }
-  ~installed_input() {
-    reset_units();
-    reset_console_reader();
-    install_platform(nullptr);
-  }
+  explicit installed_input(platform& p) : run_(p) {}
+
+ private:
+  run_context run_;
 };
 
 // Standard input of one endless-looking line, produced block by block and never stored: "1 ",
@@ -48,7 +44,7 @@ class generated_line : public memory_platform {
     while (put < n && position_ < length_ + 2) {
       bytes[put++] = byte_at(position_++);
     }
-    return {static_cast<std::int64_t>(put), 0};
+    return {static_cast<std::int64_t>(put), failure::none};
   }
 
  private:

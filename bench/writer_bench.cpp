@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "textio/real_field.h"
 #include "textio/record_writer.h"
 
 namespace {

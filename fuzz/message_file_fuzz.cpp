@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "support/platform_double.h"
+#include "survey/identity.h"
 #include "textio/message_file.h"
-#include "textio/platform_double.h"
 #include "textio/report_text.h"
+#include "textio/run_context.h"
 
 namespace {
 
@@ -52,8 +54,7 @@ void check_report(std::uint16_t code, const std::string& report) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   textio::memory_platform host;
   host.files["coord.err"].data.assign(reinterpret_cast<const char*>(data), size);
-  textio::install_platform(&host);
-  textio::reset_message_file();
+  textio::run_context run(host, survey::SETTINGS);
 
   textio::report_subject subject;
   subject.present = true;
@@ -71,7 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_report(code, std::string(out, length));
   }
 
-  textio::reset_message_file();
-  textio::install_platform(nullptr);
   return 0;
 }

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/platform_double.h"
+#include "survey/identity.h"
 #include "textio/message_file.h"
-#include "textio/platform_double.h"
+#include "textio/run_context.h"
 
 namespace {
 
@@ -44,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dir(d);
     host.files[dir + (dir.back() == '/' ? "" : "/") + "coord.err"].data = "#coord 3.00";
   }
-  textio::install_platform(&host);
-  textio::reset_message_file();
+  textio::run_context run(host, survey::SETTINGS);
   textio::locate_error_text_file();
   // The files are only 11 bytes long: found means incompatible, not found means cannot_open.
   const bool found = textio::current_error_text_state() == textio::error_text_state::incompatible;
@@ -53,7 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "oracle failed: found=%d for PATH of %zu bytes\n", found, size);
     std::abort();
   }
-  textio::reset_message_file();
-  textio::install_platform(nullptr);
   return 0;
 }

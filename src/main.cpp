@@ -1,7 +1,9 @@
 // main.cpp — starts the run.
 #include "survey/driver.h"
-#include "textio/run_frame.h"
+#include "survey/identity.h"
+#include "textio/platform.h"
+#include "textio/run.h"
 
 int main() {
-  textio::start_run(survey::SURVEY);
+  textio::start_run(textio::host_platform(), survey::SETTINGS, survey::SURVEY);
 }

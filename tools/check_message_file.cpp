@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "survey/identity.h"
 #include "textio/error_report.h"
 #include "textio/message_file.h"
 #include "textio/report_text.h"
+#include "textio/run_context.h"
 #include "textio/status.h"
 
 namespace {
@@ -38,6 +40,7 @@ constexpr textio::status statuses[] = {
 }  // namespace
 
 int main() {
+  textio::run_context run(textio::host_platform(), survey::SETTINGS);
   textio::locate_error_text_file();
   if (textio::current_error_text_state() != textio::error_text_state::ready) {
     std::fprintf(stderr, "coord.err is missing from the current directory or not accepted\n");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "survey/identity.h"
 #include "textio/message_file.h"
 
 namespace {
@@ -130,8 +131,8 @@ class message_file_builder {
   void signature(std::istream& in) {
     const std::string text = quoted_text(in);
     expect_end_of_line(in);
-    if (text != textio::message_file_signature)
-      throw table_error{std::string("the signature must be \"") + textio::message_file_signature +
+    if (text != survey::MESSAGE_FILE_SIGNATURE)
+      throw table_error{std::string("the signature must be \"") + survey::MESSAGE_FILE_SIGNATURE +
                         "\""};
     std::memcpy(take(0).data(), text.data(), text.size());
     signed_ = true;

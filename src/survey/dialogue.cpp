@@ -8,15 +8,7 @@ namespace survey {
 
 namespace {
 
-// Kept from one call to the next: a null answer leaves the previous value in place.
-struct saved_answers {
-  char ANSWER = '\0';
-  double ROOTL = 0.0;
-  double ROOTR = 0.0;
-};
-saved_answers SAVED;
-
-void ONESIDED(double& X0, double& X1, double& X) {
+void ONESIDED(double& X0, double& X1, double& X, saved_answers& SAVED) {
   WRITE(CONSOLE, SURVEY_HERE).text("Enter the root, and the root value next to it: ").end();
   READ(SURVEY_HERE).real(X).real(SAVED.ROOTL).end();
   TRUNCATE(X);
@@ -30,7 +22,7 @@ void ONESIDED(double& X0, double& X1, double& X) {
       .end();
 }
 
-void TWOSIDED(double& X0, double& X1, double& X) {
+void TWOSIDED(double& X0, double& X1, double& X, saved_answers& SAVED) {
   WRITE(CONSOLE, SURVEY_HERE)
       .text("Enter a root x, the root on the left, and the root on the right: ")
       .end();
@@ -45,18 +37,14 @@ void TWOSIDED(double& X0, double& X1, double& X) {
 
 }  // namespace
 
-void CALC(double& X0, double& X1, double& X) {
+void CALC(double& X0, double& X1, double& X, saved_answers& SAVED) {
   WRITE(CONSOLE, SURVEY_HERE).text("Does this root have roots on both sides of it? (y/n) ").end();
   READ(SURVEY_HERE).text(&SAVED.ANSWER, 1).end();
   if (SAVED.ANSWER == 'n' || SAVED.ANSWER == 'N') {
-    ONESIDED(X0, X1, X);
+    ONESIDED(X0, X1, X, SAVED);
   } else {
-    TWOSIDED(X0, X1, X);
+    TWOSIDED(X0, X1, X, SAVED);
   }
-}
-
-void RESETCALC() {
-  SAVED = saved_answers{};
 }
 
 }  // namespace survey

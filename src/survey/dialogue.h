@@ -4,9 +4,13 @@
 
 namespace survey {
 
-void CALC(double& X0, double& X1, double& X);
+// Kept from one call to the next by the caller: a null answer leaves the previous value in place.
+struct saved_answers {
+  char ANSWER = '\0';
+  double ROOTL = 0.0;
+  double ROOTR = 0.0;
+};
 
-// Forgets the answers kept from call to call (for in-process runs in tests).
-void RESETCALC();
+void CALC(double& X0, double& X1, double& X, saved_answers& SAVED);
 
 }  // namespace survey

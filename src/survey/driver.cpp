@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dialogue.h"
+#include "identity.h"
 #include "root_finders.h"
 #include "statements.h"
 #include "textio/extended.h"
@@ -15,7 +16,6 @@ namespace {
 
 using textio::extended;
 
-constexpr std::int32_t NUMROOTS = 7;
 constexpr std::int32_t COORDUNIT = 3;
 constexpr char COORDFILE[] = "c:\\temp\\coords.dat";
 
@@ -68,9 +68,10 @@ void SURVEY() {
   double X0VAL = 0.0;
   double X1VAL = 0.0;
   double ROOTVAL = 0.0;  // read before use; a null first answer leaves it at zero
+  saved_answers SAVED;
   OPENCOORDS();
   for (std::int32_t I = 1; I <= NUMROOTS; ++I) {
-    CALC(X0VAL, X1VAL, ROOTVAL);
+    CALC(X0VAL, X1VAL, ROOTVAL, SAVED);
     const double BISECTIONRESULT = BISECTIONMETHOD(X0VAL, X1VAL);
     const double SECANTRESULT = SECANTMETHOD(X0VAL, X1VAL);
     textio::check_subscript(I, SURVEY_HERE);

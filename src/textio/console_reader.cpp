@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "extended.h"
+#include "platform_in_use.h"
 #include "record_writer.h"
 
 namespace textio {
@@ -16,10 +15,8 @@ namespace {
 
 // A sign and 30 digits do not fit: the 31st character fails the scan.
 constexpr std::size_t digit_limit = 30;
-constexpr std::size_t no_mark = static_cast<std::size_t>(-1);
+constexpr std::size_t no_mark = reader_state::no_mark;
 constexpr std::size_t saved_text_minimum = 40;
-
-enum class repeat_kind { null_value, number, text };
 
 struct digit_buffer {
   char chars[digit_limit + 1];
@@ -30,34 +27,13 @@ struct digit_buffer {
   }
 };
 
-struct read_state {
-  unit_connection* connection = nullptr;
-  char current = ',';
-  status result = st::ok;
-  std::int32_t repeat_remaining = 0;
-  repeat_kind kind = repeat_kind::null_value;
-  double saved_number = 0.0;
-  std::unique_ptr<char[]> saved_text;
-  std::size_t saved_capacity = 0;
-  std::size_t saved_length = 0;
-  // While a repeat count is being looked for, the refill keeps the bytes from here on, so the
-  // reader can go back to the count's first digit even when the digits cross a block boundary.
-  std::size_t mark = no_mark;
-  // The last byte taken from the input stream (the one swallowed after a CR included) was a CR.
-  bool after_cr = false;
-  bool owns_statement = false;
-};
-
-read_state rs;
-std::int32_t last_error_column = 0;
-
 // Line and column counters wrap around like the 32-bit registers they stand for.
 void count_up(std::int32_t& v, std::uint32_t by = 1) {
   v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + by);
 }
 
 void fail(status s) {
-  if (rs.result == st::ok) rs.result = s;
+  if (run_reader().result == st::ok) run_reader().result = s;
 }
 
 bool is_digit(char ch) {
@@ -79,18 +55,18 @@ refill_result refill_buffer(unit_connection& c) {
   connection_position& at = c.at;
   if (at.input_ended) return refill_result::end_of_input;
   std::size_t keep = 0;
-  if (rs.mark != no_mark) {
-    keep = at.fill - rs.mark;
-    std::memmove(at.buffer.get(), at.buffer.get() + rs.mark, keep);
-    rs.mark = 0;
+  if (run_reader().mark != no_mark) {
+    keep = at.fill - run_reader().mark;
+    std::memmove(at.buffer, at.buffer + run_reader().mark, keep);
+    run_reader().mark = 0;
   }
   at.fill = keep;
   at.read_index = keep;
-  char* room = at.buffer.get() + keep;
+  char* room = at.buffer + keep;
   const std::size_t room_size = at.capacity - keep;
   const io_result r = c.id.interactive ? os().read_console(c.id.os_handle, room, room_size)
                                        : os().read(c.id.os_handle, room, room_size);
-  if (r.error != 0) return refill_result::failed;
+  if (r.error != failure::none) return refill_result::failed;
   if (r.count <= 0) {
     at.input_ended = true;
     return refill_result::end_of_input;
@@ -109,7 +85,7 @@ refill_result take_byte(unit_connection& c, char& byte) {
 }
 
 void end_line_at_end_of_input(connection_position& at) {
-  rs.current = ' ';
+  run_reader().current = ' ';
   if (at.line_start) {
     fail(st::end_of_file);
     return;
@@ -119,21 +95,21 @@ void end_line_at_end_of_input(connection_position& at) {
 }
 
 void next_char() {
-  if (rs.result != st::ok) {
-    rs.current = ' ';
+  if (run_reader().result != st::ok) {
+    run_reader().current = ' ';
     return;
   }
-  unit_connection& c = *rs.connection;
+  unit_connection& c = *run_reader().connection;
   connection_position& at = c.at;
   if (at.at_line_end) {
-    rs.current = ' ';
+    run_reader().current = ' ';
     count_up(at.input_column);
     return;
   }
   char byte = 0;
   const refill_result r = take_byte(c, byte);
   if (r == refill_result::failed) {
-    rs.current = ' ';
+    run_reader().current = ' ';
     fail(st::read_failed);
     return;
   }
@@ -142,26 +118,26 @@ void next_char() {
     return;
   }
   count_up(at.input_column);
-  const bool follows_cr = rs.after_cr;
-  rs.after_cr = byte == '\r';
+  const bool follows_cr = run_reader().after_cr;
+  run_reader().after_cr = byte == '\r';
   if (byte == '\r') {
     // The byte after a CR is swallowed unseen (normally its LF); a failure there is ignored.
     char swallowed = 0;
-    if (take_byte(c, swallowed) == refill_result::bytes) rs.after_cr = swallowed == '\r';
+    if (take_byte(c, swallowed) == refill_result::bytes) run_reader().after_cr = swallowed == '\r';
     at.at_line_end = true;
-    rs.current = ' ';
+    run_reader().current = ' ';
   } else if (byte == '\n' && !follows_cr && !c.id.interactive) {
     // Redirected lines on this host end in a bare LF: it is read as the CR LF it stands for.
     at.at_line_end = true;
-    rs.current = ' ';
+    run_reader().current = ' ';
   } else {
-    rs.current = byte;
+    run_reader().current = byte;
   }
   at.line_start = false;
 }
 
 void next_line() {
-  connection_position& at = rs.connection->at;
+  connection_position& at = run_reader().connection->at;
   count_up(at.line_number);
   at.input_column = 0;
   at.at_line_end = false;
@@ -169,8 +145,8 @@ void next_line() {
 }
 
 void skip_blanks() {
-  while (is_blank(rs.current) && rs.result == st::ok) {
-    if (rs.connection->at.at_line_end) next_line();
+  while (is_blank(run_reader().current) && run_reader().result == st::ok) {
+    if (run_reader().connection->at.at_line_end) next_line();
     next_char();
   }
 }
@@ -179,9 +155,9 @@ void skip_blanks() {
 // refill, so taking it is only counting it. Stops at the digit limit, so the digit that
 // exceeds it is taken by the general path and fails there, at its own column.
 void take_buffered_digits(digit_buffer& b) {
-  connection_position& at = rs.connection->at;
+  connection_position& at = run_reader().connection->at;
   if (at.at_line_end) return;
-  const char* bytes = at.buffer.get();
+  const char* bytes = at.buffer;
   std::size_t i = at.read_index;
   const std::size_t end = at.fill;
   std::size_t length = b.length;
@@ -196,8 +172,8 @@ void take_buffered_digits(digit_buffer& b) {
 // which stays in current.
 void scan_digits(digit_buffer& b, bool fresh) {
   if (fresh) b.length = 0;
-  while (rs.result == st::ok) {
-    const char ch = rs.current;
+  while (run_reader().result == st::ok) {
+    const char ch = run_reader().current;
     if (is_digit(ch)) {
       if (b.length == digit_limit) {
         fail(st::bad_number);
@@ -218,21 +194,21 @@ void scan_digits(digit_buffer& b, bool fresh) {
 enum class leading_digits { repeat_count, rescan_value, value_scanned };
 
 leading_digits look_for_repeat_count(digit_buffer* keep) {
-  connection_position& at = rs.connection->at;
+  connection_position& at = run_reader().connection->at;
   const std::int32_t first_column = at.input_column;
-  rs.mark = at.read_index - 1;  // a digit is always the last byte taken
+  run_reader().mark = at.read_index - 1;  // a digit is always the last byte taken
   digit_buffer count;
   scan_digits(count, true);
-  const std::size_t first = rs.mark;
-  rs.mark = no_mark;
-  if (rs.result != st::ok) return leading_digits::repeat_count;
-  if (rs.current == '*') {
+  const std::size_t first = run_reader().mark;
+  run_reader().mark = no_mark;
+  if (run_reader().result != st::ok) return leading_digits::repeat_count;
+  if (run_reader().current == '*') {
     const std::int32_t r = scanned_integer(count.chars, count.length);
     next_char();
     if (r < 1)
       fail(st::bad_repeat);
     else
-      rs.repeat_remaining = r - 1;
+      run_reader().repeat_remaining = r - 1;
     return leading_digits::repeat_count;
   }
   if (keep != nullptr) {
@@ -240,11 +216,11 @@ leading_digits look_for_repeat_count(digit_buffer* keep) {
     return leading_digits::value_scanned;
   }
   at.read_index = first + 1;
-  rs.after_cr = false;
+  run_reader().after_cr = false;
   at.input_column = first_column;
   at.at_line_end = false;
   at.line_start = false;
-  rs.current = count.chars[0];
+  run_reader().current = count.chars[0];
   return leading_digits::rescan_value;
 }
 
@@ -253,20 +229,20 @@ leading_digits look_for_repeat_count(digit_buffer* keep) {
 // *kept set, and current the character after them.
 bool locate_value(digit_buffer* keep = nullptr, bool* kept = nullptr) {
   skip_blanks();
-  if (rs.current == ',') {
+  if (run_reader().current == ',') {
     next_char();
     skip_blanks();
   }
-  if (rs.result != st::ok || is_separator(rs.current)) return false;
-  if (is_digit(rs.current)) {
+  if (run_reader().result != st::ok || is_separator(run_reader().current)) return false;
+  if (is_digit(run_reader().current)) {
     const leading_digits found = look_for_repeat_count(keep);
-    if (rs.result != st::ok) return false;
+    if (run_reader().result != st::ok) return false;
     if (found == leading_digits::value_scanned) {
       *kept = true;
       return true;
     }
-    if (found == leading_digits::repeat_count && is_separator(rs.current)) {
-      rs.kind = repeat_kind::null_value;
+    if (found == leading_digits::repeat_count && is_separator(run_reader().current)) {
+      run_reader().kind = repeat_kind::null_value;
       return false;
     }
   }
@@ -274,7 +250,7 @@ bool locate_value(digit_buffer* keep = nullptr, bool* kept = nullptr) {
 }
 
 std::int32_t scan_exponent() {
-  const char t = raised(rs.current);
+  const char t = raised(run_reader().current);
   digit_buffer exponent;
   if (t == 'E' || t == 'D') {
     next_char();
@@ -287,24 +263,27 @@ std::int32_t scan_exponent() {
   return scanned_integer(exponent.chars, exponent.length);
 }
 
+void drop_saved_text() {
+  if (run_reader().saved_text != nullptr) os().release(run_reader().saved_text);
+  run_reader().saved_text = nullptr;
+  run_reader().saved_capacity = 0;
+  run_reader().saved_length = 0;
+}
+
 bool make_saved_text(std::size_t length) {
-  rs.saved_text.reset();
-  rs.saved_capacity = 0;
-  rs.saved_length = 0;
+  drop_saved_text();
   if (length > static_cast<std::size_t>(-1) / 2) return false;
   const std::size_t capacity = std::max(2 * length, saved_text_minimum);
-  rs.saved_text.reset(new (std::nothrow) char[capacity]);
-  if (!rs.saved_text) return false;
-  rs.saved_capacity = capacity;
+  run_reader().saved_text = static_cast<char*>(os().allocate(capacity));
+  if (run_reader().saved_text == nullptr) return false;
+  run_reader().saved_capacity = capacity;
   return true;
 }
 
 void discard_repetition() {
-  rs.repeat_remaining = 0;
-  rs.kind = repeat_kind::null_value;
-  rs.saved_text.reset();
-  rs.saved_capacity = 0;
-  rs.saved_length = 0;
+  run_reader().repeat_remaining = 0;
+  run_reader().kind = repeat_kind::null_value;
+  drop_saved_text();
 }
 
 void fill_text(char* target, std::size_t length, const char* from, std::size_t count) {
@@ -320,12 +299,12 @@ class text_taker {
   void take(char ch) {
     if (taken_ < length_) target_[taken_] = ch;
     ++taken_;
-    if (rs.repeat_remaining <= 0) return;
-    if (rs.saved_length == rs.saved_capacity) {
+    if (run_reader().repeat_remaining <= 0) return;
+    if (run_reader().saved_length == run_reader().saved_capacity) {
       fail(st::bad_repeat);
       return;
     }
-    rs.saved_text[rs.saved_length++] = ch;
+    run_reader().saved_text[run_reader().saved_length++] = ch;
   }
 
   void pad() {
@@ -340,52 +319,52 @@ class text_taker {
 
 // A quoted value continues over line ends, which add nothing to it; a doubled quote is one.
 void read_quoted(text_taker& taker) {
-  const char quote = rs.current;
-  while (rs.result == st::ok) {
+  const char quote = run_reader().current;
+  while (run_reader().result == st::ok) {
     next_char();
-    if (rs.result != st::ok) return;
-    if (rs.connection->at.at_line_end) {
+    if (run_reader().result != st::ok) return;
+    if (run_reader().connection->at.at_line_end) {
       next_line();
       continue;
     }
-    if (rs.current == quote) {
+    if (run_reader().current == quote) {
       next_char();
-      if (rs.current != quote) return;
+      if (run_reader().current != quote) return;
     }
-    taker.take(rs.current);
+    taker.take(run_reader().current);
   }
 }
 
 void read_unquoted(text_taker& taker) {
-  while (rs.result == st::ok && !is_separator(rs.current)) {
-    taker.take(rs.current);
+  while (run_reader().result == st::ok && !is_separator(run_reader().current)) {
+    taker.take(run_reader().current);
     next_char();
   }
 }
 
 status repeat_number(double& target) {
-  if (rs.kind == repeat_kind::number) target = rs.saved_number;
-  if (rs.kind == repeat_kind::text) fail(st::bad_repeat);
-  --rs.repeat_remaining;
-  return rs.result;
+  if (run_reader().kind == repeat_kind::number) target = run_reader().saved_number;
+  if (run_reader().kind == repeat_kind::text) fail(st::bad_repeat);
+  --run_reader().repeat_remaining;
+  return run_reader().result;
 }
 
 status repeat_text(char* target, std::size_t length) {
-  if (rs.kind == repeat_kind::text)
-    fill_text(target, length, rs.saved_text.get(), std::min(length, rs.saved_length));
-  if (rs.kind == repeat_kind::number) fail(st::bad_repeat);
-  --rs.repeat_remaining;
-  return rs.result;
+  if (run_reader().kind == repeat_kind::text)
+    fill_text(target, length, run_reader().saved_text, std::min(length, run_reader().saved_length));
+  if (run_reader().kind == repeat_kind::number) fail(st::bad_repeat);
+  --run_reader().repeat_remaining;
+  return run_reader().result;
 }
 
 // The rest of the line is taken a buffer at a time: only a CR (or a bare LF in redirected
 // input) can end it, and nothing in between is looked at.
 void skip_rest_of_line() {
-  unit_connection& c = *rs.connection;
+  unit_connection& c = *run_reader().connection;
   connection_position& at = c.at;
-  while (!at.at_line_end && rs.result == st::ok) {
+  while (!at.at_line_end && run_reader().result == st::ok) {
     if (at.read_index < at.fill) {
-      const char* from = at.buffer.get() + at.read_index;
+      const char* from = at.buffer + at.read_index;
       const std::size_t available = at.fill - at.read_index;
       const void* cr = std::memchr(from, '\r', available);
       std::size_t plain =
@@ -398,7 +377,7 @@ void skip_rest_of_line() {
         count_up(at.input_column, static_cast<std::uint32_t>(plain));
         at.read_index += plain;
         at.line_start = false;
-        rs.after_cr = false;
+        run_reader().after_cr = false;
         continue;
       }
     }
@@ -465,28 +444,28 @@ double convert_scanned_number(const char* chars, std::size_t length, std::int32_
 
 status begin_read() {
   discard_repetition();
-  rs.result = st::ok;
-  rs.current = ',';
-  rs.mark = no_mark;
-  rs.connection = nullptr;
-  rs.owns_statement = false;
+  run_reader().result = st::ok;
+  run_reader().current = ',';
+  run_reader().mark = no_mark;
+  run_reader().connection = nullptr;
+  run_reader().owns_statement = false;
   if (statement_in_progress()) {
-    rs.result = st::statement_in_progress;
-    return rs.result;
+    run_reader().result = st::statement_in_progress;
+    return run_reader().result;
   }
   set_statement_in_progress(true);
-  rs.owns_statement = true;
+  run_reader().owns_statement = true;
   unit_connection* c = find_unit(console_input_unit);
   if (c == nullptr) {
     const status s = connect_console(console_input_unit, c);
     if (s != st::ok) {
       set_statement_unit(c);  // the failed connection, so the report names "STDIN"
-      rs.result = s;
+      run_reader().result = s;
       return s;
     }
-    rs.after_cr = false;
+    run_reader().after_cr = false;
   }
-  rs.connection = c;
+  run_reader().connection = c;
   set_statement_unit(c);
   c->at.last = last_operation::read;
   if (c->id.interactive) note_console_read();
@@ -497,80 +476,80 @@ status begin_read() {
 }
 
 status read_real_item(double& target) {
-  if (rs.result != st::ok) return rs.result;
-  if (rs.repeat_remaining > 0) return repeat_number(target);
+  if (run_reader().result != st::ok) return run_reader().result;
+  if (run_reader().repeat_remaining > 0) return repeat_number(target);
   digit_buffer mantissa;
   bool scanned = false;
-  if (!locate_value(&mantissa, &scanned)) return rs.result;
-  if (rs.repeat_remaining > 0) rs.kind = repeat_kind::number;
+  if (!locate_value(&mantissa, &scanned)) return run_reader().result;
+  if (run_reader().repeat_remaining > 0) run_reader().kind = repeat_kind::number;
 
   if (!scanned) scan_digits(mantissa, true);
   std::int32_t fraction_digits = 0;
-  if (rs.current == '.') {
+  if (run_reader().current == '.') {
     next_char();
     const std::size_t before = mantissa.length;
     scan_digits(mantissa, false);
     fraction_digits = static_cast<std::int32_t>(mantissa.length - before);
   }
-  if (rs.result != st::ok) return rs.result;
+  if (run_reader().result != st::ok) return run_reader().result;
   if (!mantissa.has_digit()) {
     fail(st::bad_number);
-    return rs.result;
+    return run_reader().result;
   }
   const std::int32_t exponent = scan_exponent();
-  if (rs.result != st::ok) return rs.result;
+  if (run_reader().result != st::ok) return run_reader().result;
 
   const double x =
       convert_scanned_number(mantissa.chars, mantissa.length, fraction_digits, exponent);
   target = x;
-  if (rs.repeat_remaining > 0) rs.saved_number = x;
-  if (!is_separator(rs.current)) fail(st::not_separated);
-  return rs.result;
+  if (run_reader().repeat_remaining > 0) run_reader().saved_number = x;
+  if (!is_separator(run_reader().current)) fail(st::not_separated);
+  return run_reader().result;
 }
 
 status read_text_item(char* target, std::size_t length) {
-  if (rs.result != st::ok) return rs.result;
-  if (rs.repeat_remaining > 0) return repeat_text(target, length);
-  if (!locate_value()) return rs.result;
-  if (rs.repeat_remaining > 0) {
-    rs.kind = repeat_kind::text;
+  if (run_reader().result != st::ok) return run_reader().result;
+  if (run_reader().repeat_remaining > 0) return repeat_text(target, length);
+  if (!locate_value()) return run_reader().result;
+  if (run_reader().repeat_remaining > 0) {
+    run_reader().kind = repeat_kind::text;
     if (!make_saved_text(length)) {
       fail(st::no_memory);
-      return rs.result;
+      return run_reader().result;
     }
   }
   text_taker taker(target, length);
-  if (rs.current == '\'' || rs.current == '"')
+  if (run_reader().current == '\'' || run_reader().current == '"')
     read_quoted(taker);
   else
     read_unquoted(taker);
   taker.pad();
-  if (!is_separator(rs.current)) fail(st::not_separated);
-  return rs.result;
+  if (!is_separator(run_reader().current)) fail(st::not_separated);
+  return run_reader().result;
 }
 
 status end_read() {
-  unit_connection* c = rs.connection;
+  unit_connection* c = run_reader().connection;
   if (c != nullptr) {
-    if (is_field_failure(rs.result)) last_error_column = c->at.input_column;
-    if (rs.result == st::ok || is_field_failure(rs.result)) {
-      const status set_aside = rs.result;
-      rs.result = st::ok;
+    if (is_field_failure(run_reader().result)) run_reader().last_error_column = c->at.input_column;
+    if (run_reader().result == st::ok || is_field_failure(run_reader().result)) {
+      const status set_aside = run_reader().result;
+      run_reader().result = st::ok;
       skip_rest_of_line();
-      if (set_aside != st::ok) rs.result = set_aside;
+      if (set_aside != st::ok) run_reader().result = set_aside;
       c->at.input_column = 0;
       c->at.line_start = true;
       c->at.at_line_end = false;
     }
   }
   discard_repetition();
-  if (rs.owns_statement) set_statement_in_progress(false);
-  rs.owns_statement = false;
-  return rs.result;
+  if (run_reader().owns_statement) set_statement_in_progress(false);
+  run_reader().owns_statement = false;
+  return run_reader().result;
 }
 
 std::int32_t error_column() {
-  return last_error_column;
+  return run_reader().last_error_column;
 }
 
 std::int32_t input_line_number() {
@@ -578,16 +557,8 @@ std::int32_t input_line_number() {
   return c == nullptr ? 0 : c->at.line_number;
 }
 
-void reset_console_reader() {
-  discard_repetition();
-  rs.connection = nullptr;
-  rs.current = ',';
-  rs.result = st::ok;
-  rs.saved_number = 0.0;
-  rs.mark = no_mark;
-  rs.after_cr = false;
-  rs.owns_statement = false;
-  last_error_column = 0;
+void drop_reader_memory() {
+  drop_saved_text();
 }
 
 }  // namespace textio

@@ -10,6 +10,34 @@
 
 namespace textio {
 
+enum class repeat_kind { null_value, number, text };
+
+// What the reader keeps for a run: the read statement in progress, a pending repetition and the
+// column of the last failure.
+struct reader_state {
+  static constexpr std::size_t no_mark = static_cast<std::size_t>(-1);
+  unit_connection* connection = nullptr;
+  char current = ',';
+  status result = st::ok;
+  std::int32_t repeat_remaining = 0;
+  repeat_kind kind = repeat_kind::null_value;
+  double saved_number = 0.0;
+  char* saved_text = nullptr;  // from the platform's memory
+  std::size_t saved_capacity = 0;
+  std::size_t saved_length = 0;
+  // While a repeat count is being looked for, the refill keeps the bytes from here on, so the
+  // reader can go back to the count's first digit even when the digits cross a block boundary.
+  std::size_t mark = no_mark;
+  // The last byte taken from the input stream (the one swallowed after a CR included) was a CR.
+  bool after_cr = false;
+  bool owns_statement = false;
+  std::int32_t last_error_column = 0;
+};
+// The reader state of the run in progress.
+reader_state& run_reader();
+// Gives back the memory a pending repetition holds (at the end of a run).
+void drop_reader_memory();
+
 // The first read statement makes the console input connection ("STDIN").
 status begin_read();
 // A null value leaves the target unchanged.
@@ -23,9 +51,6 @@ std::int32_t error_column();
 
 // Input lines begun on the console input since the start of the run; 0 before the first read.
 std::int32_t input_line_number();
-
-// Clears the statement state and error_column (for in-process runs in tests).
-void reset_console_reader();
 
 // The number conversion on a scanned mantissa: `chars` is an optional sign followed by decimal
 // digits, accumulated one by one (each step M*10 + d formed in the extended format, then rounded

@@ -6,31 +6,24 @@
 #include "console_reader.h"
 #include "message_file.h"
 #include "platform.h"
+#include "platform_in_use.h"
 #include "report_text.h"
 #include "run_frame.h"
+#include "run_settings.h"
 #include "units.h"
 
 namespace textio {
 
-namespace {
-
-statement_position position;
-
-constexpr std::int32_t first_subscript = 1;
-constexpr std::int32_t last_subscript = 7;
-
-}  // namespace
-
 void record_statement_position(std::int32_t line, const char* source_file) {
-  position = statement_position{line, source_file};
+  run_position() = statement_position{line, source_file};
 }
 
 void clear_statement_position() {
-  position = statement_position{};
+  run_position() = statement_position{};
 }
 
 statement_position current_statement_position() {
-  return position;
+  return run_position();
 }
 
 void check_status(status s) {
@@ -39,7 +32,8 @@ void check_status(status s) {
 }
 
 void check_subscript(std::int32_t index, std::int32_t line, const char* source_file) {
-  if (index >= first_subscript && index <= last_subscript) return;
+  const subscript_bounds& bounds = run_settings().subscripts;
+  if (index >= bounds.first && index <= bounds.last) return;
   record_statement_position(line, source_file);
   report_error(subscript_error_code);
 }
@@ -73,15 +67,11 @@ void report_error(std::uint16_t error_code) {
   const report_subject subject = capture_report_subject();
   (void)close_all_units();
   char report[report_capacity];
-  const std::size_t length = compose_report(error_code, subject, position, report, sizeof report);
+  const std::size_t length =
+      compose_report(error_code, subject, run_position(), report, sizeof report);
   const handle out = os().std_handle(std_stream::output);
   if (out != null_handle) (void)os().write(out, report, length);
   exit_run(4);
-}
-
-void reset_error_report() {
-  clear_statement_position();
-  reset_message_file();
 }
 
 }  // namespace textio

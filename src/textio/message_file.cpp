@@ -6,29 +6,26 @@
 #include <cstring>
 
 #include "platform.h"
+#include "platform_in_use.h"
+#include "run_settings.h"
 
 namespace textio {
 
 namespace {
 
-constexpr std::size_t phrase_count = last_phrase_record - first_phrase_record + 1;
-
-error_text_state state = error_text_state::not_looked_for;
-handle file = null_handle;
-platform* file_owner = nullptr;  // a handle means nothing to another platform
-char phrases[phrase_count][longest_phrase + 1];
+const char* file_name() {
+  return run_settings().message_file.name;
+}
 
 handle open_message_file(const char* path) {
   const open_result r = os().open_file(path, open_mode::read_existing);
-  return r.error == 0 ? r.h : null_handle;
+  return r.error == failure::none ? r.h : null_handle;
 }
 
-// Entries are joined to the name by "/" unless they already end in one.
+// The host joins an entry and the name (the room allows one separator between them).
 handle open_in_directory(const char* entry, std::size_t length) {
-  char path[longest_path_entry + 1 + sizeof message_file_name];
-  std::memcpy(path, entry, length);
-  if (entry[length - 1] != '/') path[length++] = '/';
-  std::memcpy(path + length, message_file_name, sizeof message_file_name);
+  char path[longest_path_entry + 1 + longest_message_file_name + 1];
+  if (!os().join_path(entry, length, file_name(), path, sizeof path)) return null_handle;
   return open_message_file(path);
 }
 
@@ -37,9 +34,10 @@ handle search_path() {
   const std::int64_t length = os().get_env("PATH", value, sizeof value);
   if (length < 0 || length >= static_cast<std::int64_t>(sizeof value)) return null_handle;
   const auto end = static_cast<std::size_t>(length);
+  const char separator = os().path_list_separator();
   std::size_t start = 0;
   for (std::size_t i = 0; i <= end; ++i) {
-    if (i < end && value[i] != ':') continue;
+    if (i < end && value[i] != separator) continue;
     const std::size_t entry_length = i - start;
     if (entry_length != 0 && entry_length <= longest_path_entry) {
       const handle h = open_in_directory(value + start, entry_length);
@@ -53,11 +51,13 @@ handle search_path() {
 // A record is there only when all of its bytes are: a short file, a failed seek or a failed read
 // all count as missing.
 bool read_record(std::size_t index, unsigned char* record) {
-  if (os().seek(file, static_cast<std::int64_t>(index * message_record_size)) != 0) return false;
+  if (os().seek(run_message_file().file, static_cast<std::int64_t>(index * message_record_size)) !=
+      failure::none)
+    return false;
   std::size_t got = 0;
   while (got < message_record_size) {
-    const io_result r = os().read(file, record + got, message_record_size - got);
-    if (r.error != 0 || r.count <= 0) return false;
+    const io_result r = os().read(run_message_file().file, record + got, message_record_size - got);
+    if (r.error != failure::none || r.count <= 0) return false;
     if (static_cast<std::uint64_t>(r.count) > message_record_size - got) return false;
     got += static_cast<std::size_t>(r.count);
   }
@@ -67,10 +67,11 @@ bool read_record(std::size_t index, unsigned char* record) {
 bool validate() {
   unsigned char record[message_record_size];
   if (!read_record(0, record)) return false;
-  if (std::memcmp(record, message_file_signature, message_signature_length) != 0) return false;
+  const char* signature = run_settings().message_file.signature;
+  if (std::memcmp(record, signature, strnlen(signature, message_record_size)) != 0) return false;
   for (const phrase_record& p : phrase_records) {
     if (!read_record(p.record, record)) return false;
-    char* kept = phrases[p.record - first_phrase_record];
+    char* kept = run_message_file().phrases[p.record - first_phrase_record];
     const std::size_t length = strnlen(reinterpret_cast<const char*>(record), p.length);
     std::memcpy(kept, record, length);
     kept[length] = '\0';
@@ -81,37 +82,34 @@ bool validate() {
 }  // namespace
 
 error_text_state current_error_text_state() {
-  return state;
+  return run_message_file().state;
 }
 
 void locate_error_text_file() {
-  handle h = open_message_file(message_file_name);
+  handle h = open_message_file(file_name());
   if (h == null_handle) {
-    state = error_text_state::cannot_open;
+    run_message_file().state = error_text_state::cannot_open;
     h = search_path();
     if (h == null_handle) return;
   }
-  file = h;
-  file_owner = &os();
-  state = error_text_state::ready;
-  if (!validate()) state = error_text_state::incompatible;
+  run_message_file().file = h;
+  run_message_file().state = error_text_state::ready;
+  if (!validate()) run_message_file().state = error_text_state::incompatible;
 }
 
 const char* phrase_text(std::uint16_t record) {
   if (record < first_phrase_record || record > last_phrase_record) return "";
-  return phrases[record - first_phrase_record];
+  return run_message_file().phrases[record - first_phrase_record];
 }
 
 bool read_message_record(std::uint8_t index, unsigned char (&record)[message_record_size]) {
-  return state == error_text_state::ready && read_record(index, record);
+  return run_message_file().state == error_text_state::ready && read_record(index, record);
 }
 
-void reset_message_file() {
-  if (file != null_handle && file_owner == &os()) os().close(file);
-  file = null_handle;
-  file_owner = nullptr;
-  state = error_text_state::not_looked_for;
-  std::memset(phrases, 0, sizeof phrases);
+void close_message_file() {
+  message_file_state& m = run_message_file();
+  if (m.file != null_handle) os().close(m.file);
+  m.file = null_handle;
 }
 
 }  // namespace textio

@@ -1,16 +1,14 @@
-// message_file.h — the message file "coord.err" that words the error reports: its record layout,
-// the search in the current directory and along PATH, its validation and the reading of records.
+// message_file.h — the message file that words the error reports (its name and signature come
+// with the run settings): its record layout, the search in the current directory and along PATH,
+// its validation and the reading of records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace textio {
+#include "platform.h"
 
-inline constexpr char message_file_name[] = "coord.err";
-inline constexpr char message_file_name_upper[] = "COORD.ERR";  // as the fallback lines name it
-inline constexpr char message_file_signature[] = "#coord 3.00";
-inline constexpr std::size_t message_signature_length = sizeof message_file_signature - 1;
+namespace textio {
 
 // Record k starts at byte 152 * k. Record 0 is the header; records 1 to 255 are the messages of
 // message index k; records 256 to 268 are phrases.
@@ -56,11 +54,23 @@ inline constexpr phrase_record phrase_records[] = {
 inline constexpr std::size_t longest_phrase = 63;
 
 // Limits of the search along PATH: a longer value is not searched at all, a longer entry is
-// skipped.
+// skipped. A file name longer than longest_message_file_name is never found.
 inline constexpr std::size_t path_value_capacity = 1024;
 inline constexpr std::size_t longest_path_entry = 1014;
+inline constexpr std::size_t longest_message_file_name = 15;
 
 enum class error_text_state { not_looked_for, ready, cannot_open, incompatible };
+
+inline constexpr std::size_t phrase_count = last_phrase_record - first_phrase_record + 1;
+
+// What the run keeps of the message file: the search's outcome, the open file and its phrases.
+struct message_file_state {
+  error_text_state state = error_text_state::not_looked_for;
+  handle file = null_handle;
+  char phrases[phrase_count][longest_phrase + 1] = {};
+};
+// The message-file state of the run in progress.
+message_file_state& run_message_file();
 
 error_text_state current_error_text_state();
 
@@ -76,7 +86,7 @@ const char* phrase_text(std::uint16_t record);
 // record is not all there.
 bool read_message_record(std::uint8_t index, unsigned char (&record)[message_record_size]);
 
-// Closes the file and forgets what was read (for in-process runs in tests and fuzzing).
-void reset_message_file();
+// Closes the file (at the end of a run).
+void close_message_file();
 
 }  // namespace textio

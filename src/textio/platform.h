@@ -1,6 +1,8 @@
-// platform.h — the only door to the operating system: standard handles, reads, writes, the
-// coordinate file's open/lock/position/close, the environment and process exit. Tests replace
-// the current platform to fail any call.
+// platform.h — the one door to the operating system. Everything the run needs from a host goes
+// through one `platform` object: standard handles, reads, writes, the coordinate file, the
+// environment, memory and process exit. Each host implements it in one file (platform_posix.cpp,
+// platform_win32.cpp) and maps its own error numbers into `failure` in one table there. Tests and
+// benchmarks wrap it (forwarding_platform) to fail or observe any call.
 #pragma once
 
 #include <cstddef>
@@ -8,63 +10,107 @@
 
 namespace textio {
 
-using handle = int;
-inline constexpr handle null_handle = -1;
+// An open file, device or standard stream; what it holds is the host's business (a descriptor, a
+// HANDLE). A default-constructed handle is the null handle.
+class handle {
+ public:
+  constexpr handle() = default;
+  constexpr explicit handle(std::intptr_t value) : value_(value) {}
+  constexpr std::intptr_t value() const { return value_; }
+  constexpr bool is_null() const { return value_ == null_value; }
+  friend constexpr bool operator==(handle, handle) = default;
+
+ private:
+  static constexpr std::intptr_t null_value = -1;
+  std::intptr_t value_ = null_value;
+};
+inline constexpr handle null_handle{};
 
 enum class std_stream { input, output, error };
 
-// count is meaningful when error is 0; error is the host's errno otherwise.
+// The few outcomes of a host call that the run tells apart; everything else is `other`.
+enum class failure {
+  none,
+  file_not_found,          // the name does not exist
+  path_not_found,          // a directory on the way does not exist
+  access_denied,           // permissions, a read-only file, a symbolic link where none may be
+  sharing_violation,       // the file is held by another process (share mode, or its lock)
+  write_protected,         // the medium is read-only: the open may be retried for reading only
+  file_exists,             // an exclusive create met an existing name
+  no_more_search_handles,  // the host ran out of handles of the kind the open needs
+  disk_full,               // no space, or a size limit
+  broken_pipe,             // the reader of a pipe or socket went away
+  no_memory,
+  lock_failed,             // a lock could not be taken for any reason but "held elsewhere"
+  other,
+};
+
+// count is meaningful when error is failure::none.
 struct io_result {
   std::int64_t count;
-  int error;
+  failure error;
 };
 
 enum class open_mode {
-  read_write_create,  // create if absent, never through a symbolic link, mode 0666 before umask
-  read_only,          // existing file, never through a symbolic link at the last component
-  read_existing,      // existing file, links followed (the message file)
+  read_write_always,  // open if present, else create; never shared with another process
+  read_only_always,   // the same, for reading only (the write-protected retry)
+  read_existing,      // an existing file for reading, shared (the message file)
 };
 
 struct open_result {
   handle h;
-  int error;  // 0 on success
+  failure error;
 };
 
 class platform {
  public:
   virtual ~platform() = default;
 
-  // A closed descriptor is a null handle.
+  // Called once before the program's first statement: what the host needs so that every later
+  // failure comes back from a call instead of ending the process (signals and the like).
+  virtual void begin_run() = 0;
+
+  // A closed or missing standard stream is the null handle.
   virtual handle std_handle(std_stream s) = 0;
-  virtual bool is_terminal(handle h) = 0;
+  // An interactive console: read with read_console, and the pause waits on it.
+  virtual bool is_console(handle h) = 0;
   virtual bool is_character_device(handle h) = 0;
 
-  // Plain block read; 0 bytes is the end of the input.
+  // Plain block read; 0 bytes is the end of the input. Waits for input when there is none yet.
   virtual io_result read(handle h, void* buf, std::size_t n) = 0;
-  // One line typed at a terminal, delivered as its bytes followed by CR LF (a line ended by
-  // Ctrl-D without a newline comes as typed); 0 bytes is Ctrl-D at the start of a line.
+  // One line typed at the console, delivered as its bytes followed by CR LF (a line ended by an
+  // end-of-input key without a newline comes as typed); 0 bytes is the end of the input.
   virtual io_result read_console(handle h, void* buf, std::size_t n) = 0;
   virtual io_result write(handle h, const void* buf, std::size_t n) = 0;
 
-  virtual int delete_file(const char* path) = 0;  // 0 or errno
+  virtual failure delete_file(const char* path) = 0;
   virtual open_result open_file(const char* path, open_mode mode) = 0;
-  virtual int lock_exclusive(handle h) = 0;  // non-blocking; 0 or errno (EWOULDBLOCK when held)
-  virtual int seek(handle h, std::int64_t offset) = 0;  // from the start; 0 or errno
-  virtual int truncate_at_position(handle h) = 0;       // cut the file at its position
+  virtual failure seek(handle h, std::int64_t offset) = 0;  // from the start
+  virtual failure truncate_at_position(handle h) = 0;       // cut the file at its position
   virtual io_result file_size(handle h) = 0;
-  virtual int close(handle h) = 0;
+  virtual failure close(handle h) = 0;
 
-  // Length of the variable's value (copied, NUL-terminated, when it is shorter than cap),
-  // or -1 when the variable is not set.
+  // Length of the variable's value (copied, NUL-terminated, when it is shorter than cap), or -1
+  // when the variable is not set.
   virtual std::int64_t get_env(const char* name, char* buf, std::size_t cap) = 0;
+
+  // Raw memory for connections and buffers; nullptr when there is none. Never throws.
+  virtual void* allocate(std::size_t bytes) = 0;
+  virtual void release(void* block) = 0;
+
+  // Where a file the program names with its own absolute name (such as "c:\temp\coords.dat")
+  // lives on this host. Writes a NUL-terminated path; false when it does not fit.
+  virtual bool host_path(const char* program_name, char* out, std::size_t cap) = 0;
+  // The character between the entries of the search path (PATH).
+  virtual char path_list_separator() = 0;
+  // Joins a search-path entry and a file name; false when the result does not fit.
+  virtual bool join_path(const char* directory, std::size_t directory_length, const char* name,
+                         char* out, std::size_t cap) = 0;
 
   [[noreturn]] virtual void exit_process(int code) = 0;
 };
 
-// The platform in use; the host's own unless a test has installed another.
-platform& os();
-// Installs p (nullptr restores the host's own) and returns the previous one.
-platform* install_platform(platform* p);
+// The host's own platform (POSIX or Win32, chosen by the build).
 platform& host_platform();
 
 }  // namespace textio

@@ -1,6 +1,6 @@
 // record_writer.h — output statements: one record per statement, laid out free-form (text as
-// stored, integers in 12 columns, reals in 25) or as the fixed progress line, with deferred line
-// ends on the console and immediate ones in files, and the 80-column split.
+// stored, integers in 12 columns, reals in 25; see real_field.h) or as the fixed progress line,
+// with deferred line ends on the console and immediate ones in files, and the 80-column split.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,31 @@
 namespace textio {
 
 enum class record_layout { free_form, progress };
+
+// What the writer keeps for a run: the output statement in progress, and whether a console read
+// has been seen.
+struct writer_state {
+  bool active = false;
+  // begin_record calls refused because a statement was already running; each is still owed its
+  // end_record, which must not end the statement that is running.
+  int refused = 0;
+  unit_connection* unit = nullptr;
+  record_layout layout = record_layout::free_form;
+  status result = st::ok;
+  std::size_t next_step = 0;
+  // The progress line's first column is left empty by its first step and filled (with the
+  // carriage-control blank on the console) only when the first item arrives.
+  bool blank_owed = false;
+  bool console_read_seen = false;
+
+  void clear_statement() {
+    const bool seen = console_read_seen;
+    *this = writer_state{};
+    console_read_seen = seen;
+  }
+};
+// The writer state of the run in progress.
+writer_state& run_writer();
 
 // Opens the statement's record on a unit (console_output_unit, or a connected numbered unit). The
 // first console output statement makes the console output connection ("STDOUT").
@@ -27,27 +52,5 @@ void note_console_read();
 // The line end that closing a deferred-line-end unit writes, with the advance-suppress rule; then
 // the buffer is written out.
 status finish_console_line(unit_connection& c);
-
-// The 15 significant digits of a finite double, its decimal exponent k (value ~ 0.D x 10^k) and
-// whether it is zero. An infinity or a NaN has 15 asterisks for digits.
-struct decimal_digits {
-  char digits[15];
-  std::int32_t exponent;
-  bool zero;
-};
-decimal_digits real_digits(double x);
-// The first estimate of real_digits for a finite a > 0: the number of digits before the decimal
-// point (10^(k-1) <= a < 10^k), one less when a < 1 lies just above a power of ten.
-std::int32_t decimal_order(double a);
-
-inline constexpr std::size_t real_field_width = 25;
-inline constexpr std::size_t integer_field_width = 12;
-// The 25-character real field (asterisks for an infinity or a NaN).
-void format_real_field(double x, char (&field)[real_field_width]);
-// A right-justified integer field of the given width (asterisks when it does not fit).
-void format_integer_field(std::int32_t value, char* field, std::size_t width);
-
-// Clears console_read_seen and the statement state (for in-process runs in tests).
-void reset_record_writer();
 
 }  // namespace textio

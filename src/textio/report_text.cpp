@@ -1,6 +1,7 @@
 // report_text.cpp — composition of the error report: pending text broken into lines of at most
 // 79 characters, moved into a report buffer that keeps at most 255.
 #include "report_text.h"
+#include "run_settings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -199,7 +200,7 @@ void add_message_form(report_builder& b, std::uint16_t error_code, const report_
 void add_fallback(report_builder& b, const char* opening, std::uint16_t error_code) {
   b.put_direct(opening);
   b.put_direct("\"");
-  b.put_direct(message_file_name_upper);
+  b.put_direct(run_settings().message_file.name_in_reports);
   b.put_direct("\", error # ");
   b.put_direct_number(error_number(error_code));
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "error_report.h"
 #include "status.h"
 
 namespace textio {
@@ -27,6 +26,12 @@ struct report_subject {
   std::int32_t unit = 0;
   std::int32_t record = 0;
   std::int32_t column = 0;
+};
+
+// The statement being executed, named by its place in the program's own source.
+struct statement_position {
+  std::int32_t line = 0;  // 0: none recorded
+  const char* source_file = nullptr;
 };
 
 inline constexpr std::uint16_t end_of_file_error_code = 0x485D;

@@ -1,30 +1,21 @@
-// run_frame.cpp — start of the run, the coordinate file's open and close, stop, exit and pause.
+// run_frame.cpp — a file's open and close, stop, exit and pause.
 #include "run_frame.h"
 
-#include <cerrno>
 #include <cstring>
-#include <new>
 
-#include "error_report.h"
-#include "extended.h"
 #include "platform.h"
+#include "platform_in_use.h"
 #include "record_writer.h"
+#include "run_settings.h"
 #include "units.h"
 
 namespace textio {
 
 namespace {
 
-runtime_settings settings = program_settings;
-
 constexpr std::int32_t highest_unit_number = 32767;
 constexpr std::size_t host_path_capacity = 4096;
 constexpr std::size_t pause_line_capacity = 80;
-
-// The program names its file in this directory; on this host that is the temporary directory.
-constexpr char program_directory[] = "c:\\temp\\";
-constexpr std::size_t program_directory_length = sizeof program_directory - 1;
-constexpr char fallback_temporary_directory[] = "/tmp";
 
 constexpr char pause_line_feed[] = "\n";
 constexpr char pause_prompt[] = "\nPress Enter to Continue.";
@@ -60,80 +51,38 @@ char lower_ascii(char ch) {
   return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
-bool in_program_directory(const char* name) {
-  for (std::size_t i = 0; i < program_directory_length; ++i)
-    if (lower_ascii(name[i]) != program_directory[i]) return false;  // stops at the NUL too
-  return true;
+// What a failed create-or-open is reported as: another process holding the file is a sharing
+// violation; a missing directory, a refused access, a symbolic link at the path, a lock that
+// could not be taken and the rest all end as "cannot open".
+status status_of_open_failure(failure f) {
+  return f == failure::sharing_violation ? st::sharing_violation : st::cannot_open;
 }
 
-// Appends pieces to a fixed buffer and remembers whether everything fitted.
-class path_builder {
- public:
-  path_builder(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
-  void append(const char* text, std::size_t length) {
-    if (!fits_ || used_ + length >= capacity_) {
-      fits_ = false;
-      return;
-    }
-    std::memcpy(out_ + used_, text, length);
-    used_ += length;
-    out_[used_] = '\0';
-  }
-  bool ends_with_slash() const { return used_ > 0 && out_[used_ - 1] == '/'; }
-  bool fits() const { return fits_ && capacity_ > 0; }
-
- private:
-  char* out_;
-  std::size_t capacity_;
-  std::size_t used_ = 0;
-  bool fits_ = true;
-};
-
-// An existing file that another process holds locked must not be deleted or replaced under it.
-bool locked_by_another_process(const char* path) {
-  const open_result probe = os().open_file(path, open_mode::read_only);
-  if (probe.error != 0) return false;  // absent, a symbolic link or unreadable: nothing holds it
-  const int lock_error = os().lock_exclusive(probe.h);
-  os().close(probe.h);
-  return lock_error == EWOULDBLOCK;
-}
-
-// Every host error of the create-or-open ends as "cannot open": a missing directory (ENOENT,
-// ENOTDIR), a refused access (EACCES, EPERM), a symbolic link at the path (ELOOP) and the rest.
-status status_of_open_error(int /*host_error*/) {
-  return st::cannot_open;
-}
-
-// Creates or opens the file for reading and writing; on a read-only medium the file is taken
-// for reading only, and the first output statement on it fails instead.
+// Creates or opens the file for reading and writing, held against other processes until the
+// close; on a write-protected medium the file is taken for reading only, and the first output
+// statement on it fails instead.
 status open_host_file(unit_connection& c, const char* path) {
-  open_result opened = os().open_file(path, open_mode::read_write_create);
-  if (opened.error == EROFS) {
-    opened = os().open_file(path, open_mode::read_only);
-    if (opened.error == 0) c.id.read_only = true;
+  open_result opened = os().open_file(path, open_mode::read_write_always);
+  if (opened.error == failure::write_protected) {
+    opened = os().open_file(path, open_mode::read_only_always);
+    if (opened.error == failure::none) c.id.read_only = true;
   }
-  if (opened.error != 0) return status_of_open_error(opened.error);
+  if (opened.error != failure::none) return status_of_open_failure(opened.error);
   c.id.os_handle = opened.h;
   return st::ok;
 }
 
+// A device gets a smaller buffer; it is written out after every record anyway.
 status give_device_buffer(unit_connection& c) {
-  c.at.buffer.reset(new (std::nothrow) char[device_file_buffer_size]);
-  c.at.capacity = c.at.buffer ? device_file_buffer_size : 0;
-  return c.at.buffer ? st::ok : st::no_memory;
+  give_back_buffer(c);
+  c.at.buffer = static_cast<char*>(os().allocate(device_file_buffer_size));
+  c.at.capacity = c.at.buffer != nullptr ? device_file_buffer_size : 0;
+  return c.at.buffer != nullptr ? st::ok : st::no_memory;
 }
 
-// The lock stands for "no sharing": it is held from the open to the close. A device is never
-// closed, so it is never locked either.
 status take_file(unit_connection& c) {
   c.id.device = os().is_character_device(c.id.os_handle);
-  if (c.id.device) return give_device_buffer(c);
-  if (os().lock_exclusive(c.id.os_handle) != 0) {
-    os().close(c.id.os_handle);
-    c.id.os_handle = null_handle;
-    return st::sharing_violation;
-  }
-  return st::ok;
+  return c.id.device ? give_device_buffer(c) : st::ok;
 }
 
 bool disposition_is_replace(const char* disposition) {
@@ -158,10 +107,9 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
   char path[host_path_capacity];
   if (!host_path_of(c.id.name, path, sizeof path)) return st::cannot_open;
   if (replace) {
-    if (locked_by_another_process(path)) return st::sharing_violation;
     // A missing file is normal. A file that survives the delete but can be opened is cut off
-    // at the first write.
-    os().delete_file(path);
+    // at the first write; one that another process holds is left to it.
+    if (os().delete_file(path) == failure::sharing_violation) return st::sharing_violation;
   }
   const status opened = open_host_file(c, path);
   if (opened != st::ok) return opened;
@@ -173,16 +121,10 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
   return st::ok;
 }
 
-void release_buffer(unit_connection& c) {
-  c.at.buffer.reset();
-  c.at.capacity = 0;
-  c.at.fill = 0;
-}
-
 // A held connection answers to no unit but keeps its name and number for the report.
 void hold_for_report(unit_connection& c) {
   c.failed = true;
-  release_buffer(c);
+  give_back_buffer(c);
 }
 
 void keep_first(status& first, status next) {
@@ -201,31 +143,14 @@ status close_connection(unit_connection& c) {
   // The console input's buffer holds bytes read, not bytes to write.
   if (holds_output(c)) keep_first(first, write_out_buffer(c));
   if (!c.id.device && c.id.os_handle != null_handle) {
-    if (os().close(c.id.os_handle) != 0) keep_first(first, st::close_failed);
+    if (os().close(c.id.os_handle) != failure::none) keep_first(first, st::close_failed);
     c.id.os_handle = null_handle;
   }
-  release_buffer(c);
+  give_back_buffer(c);
   return first;
 }
 
 }  // namespace
-
-runtime_settings& run_settings() {
-  return settings;
-}
-
-void start_run(void (*main_procedure)()) {
-  set_up_arithmetic();
-  settings = program_settings;
-  // Take the standard handles before anything is opened (the error handle is never used).
-  os().std_handle(std_stream::input);
-  os().std_handle(std_stream::output);
-  os().std_handle(std_stream::error);
-  if (main_procedure != nullptr) main_procedure();
-  // The main procedure ends through the stop; one that returns ends as if it had stopped.
-  check_status(stop_run());
-  exit_run(0);
-}
 
 status open_unit(std::int32_t unit, const char* name, const char* disposition) {
   return open_unit(unit, name, name == nullptr ? 0 : std::strlen(name), disposition);
@@ -236,7 +161,7 @@ status open_unit(std::int32_t unit, const char* name, std::size_t name_length,
   if (statement_in_progress()) return st::statement_in_progress;
   if (!is_unit_number(unit)) return st::bad_unit_number;
   // The program opens each unit once, so the unit is never connected already.
-  unit_connection* c = connect_unit(unit, settings.buffer_size);
+  unit_connection* c = connect_unit(unit, run_settings().buffer_size);
   if (c == nullptr) return st::no_memory;
   set_statement_unit(c);
   const text_span trimmed = name == nullptr ? text_span{"", 0} : trimmed_name(name, name_length);
@@ -302,7 +227,7 @@ status stop_run() {
 }
 
 void exit_run(int exit_status) {
-  if (settings.pause_at_exit) pause_at_exit(completion_text, sizeof completion_text - 1);
+  if (run_settings().pause_at_exit) pause_at_exit(completion_text, sizeof completion_text - 1);
   os().exit_process(exit_status);
   // The platform's exit never comes back (a test platform throws instead).
   __builtin_unreachable();
@@ -323,34 +248,14 @@ void pause_at_exit(const char* text, std::size_t length) {
   }
   // Only a person at a terminal is waited for; redirected input ends the run at once.
   const handle input = os().std_handle(std_stream::input);
-  if (input != null_handle && os().is_terminal(input)) {
+  if (input != null_handle && os().is_console(input)) {
     char line[pause_line_capacity];
     os().read_console(input, line, sizeof line);
   }
 }
 
 bool host_path_of(const char* name, char* path, std::size_t capacity) {
-  path_builder out(path, capacity);
-  if (!in_program_directory(name)) {
-    out.append(name, std::strlen(name));
-    return out.fits();
-  }
-  char directory[host_path_capacity];
-  const std::int64_t length = os().get_env("TMPDIR", directory, sizeof directory);
-  if (length >= static_cast<std::int64_t>(sizeof directory)) return false;
-  if (length > 0)
-    out.append(directory, static_cast<std::size_t>(length));
-  else
-    out.append(fallback_temporary_directory, sizeof fallback_temporary_directory - 1);
-  if (!out.ends_with_slash()) out.append("/", 1);
-  const char* file_part = name + program_directory_length;
-  out.append(file_part, std::strlen(file_part));
-  return out.fits();
-}
-
-void reset_run_frame() {
-  reset_units();
-  settings = program_settings;
+  return os().host_path(name, path, capacity);
 }
 
 }  // namespace textio

@@ -1,5 +1,4 @@
-// run_frame.h — the frame of a run: start, the coordinate file's open and close, stop, exit and
-// the pause.
+// run_frame.h — the frame of a run: a file's open and close, the stop, the exit and the pause.
 #pragma once
 
 #include <cstddef>
@@ -8,19 +7,6 @@
 #include "status.h"
 
 namespace textio {
-
-// What the program fixes for its whole run.
-struct runtime_settings {
-  std::size_t buffer_size;  // every disk file's buffer (a character device gets a smaller one)
-  bool pause_at_exit;       // exit_run waits for Enter first
-};
-inline constexpr runtime_settings program_settings{8192, true};
-// The settings in force; start_run adopts program_settings, tests may shrink the buffer.
-runtime_settings& run_settings();
-
-// Entry of the process: sets up the arithmetic, adopts the run settings and calls the main
-// procedure, which ends the run through stop_run and exit_run. Never returns.
-[[noreturn]] void start_run(void (*main_procedure)());
 
 // Connects a numbered unit to a file. The program's only disposition is "REPLACE".
 status open_unit(std::int32_t unit, const char* name, const char* disposition);
@@ -38,11 +24,8 @@ status close_all_units();
 [[noreturn]] void exit_run(int exit_status);
 void pause_at_exit(const char* text, std::size_t length);
 
-// Where the program's file name lands on this host ("c:\temp\coords.dat" -> $TMPDIR/coords.dat
-// or /tmp/coords.dat). Writes a NUL-terminated path; false when it does not fit.
+// Where the program's file name lands on the host in use. Writes a NUL-terminated path; false
+// when it does not fit.
 bool host_path_of(const char* name, char* path, std::size_t capacity);
-
-// Clears the run's state (for in-process runs in tests).
-void reset_run_frame();
 
 }  // namespace textio

@@ -4,45 +4,52 @@
 #include <cstring>
 #include <new>
 
+#include "platform_in_use.h"
+
 namespace textio {
 
-namespace {
-unit_list the_units;
-bool in_progress = false;
-unit_connection* current_statement_unit = nullptr;
-}  // namespace
-
 unit_list& units() {
-  return the_units;
+  return run_units().list;
 }
 
 unit_connection* connect_unit(std::int32_t unit, std::size_t buffer_capacity) {
-  auto* c = new (std::nothrow) unit_connection;
-  if (c == nullptr) return nullptr;
-  c->at.buffer.reset(new (std::nothrow) char[buffer_capacity]);
-  if (!c->at.buffer) {
-    delete c;
+  void* block = os().allocate(sizeof(unit_connection));
+  if (block == nullptr) return nullptr;
+  auto* c = new (block) unit_connection;
+  c->at.buffer = static_cast<char*>(os().allocate(buffer_capacity));
+  if (c->at.buffer == nullptr) {
+    c->~unit_connection();
+    os().release(block);
     return nullptr;
   }
   c->at.capacity = buffer_capacity;
   c->id.unit = unit;
-  c->next = the_units.head;
-  the_units.head = c;
+  c->next = units().head;
+  units().head = c;
   return c;
 }
 
 unit_connection* find_unit(std::int32_t unit) {
-  for (unit_connection* c = the_units.head; c != nullptr; c = c->next)
+  for (unit_connection* c = units().head; c != nullptr; c = c->next)
     if (!c->failed && c->id.unit == unit) return c;
   return nullptr;
 }
 
+void give_back_buffer(unit_connection& c) {
+  if (c.at.buffer != nullptr) os().release(c.at.buffer);
+  c.at.buffer = nullptr;
+  c.at.capacity = 0;
+  c.at.fill = 0;
+}
+
 void disconnect_unit(unit_connection* c) {
-  for (unit_connection** link = &the_units.head; *link != nullptr; link = &(*link)->next) {
+  for (unit_connection** link = &units().head; *link != nullptr; link = &(*link)->next) {
     if (*link == c) {
       *link = c->next;
-      if (current_statement_unit == c) current_statement_unit = nullptr;
-      delete c;
+      if (run_units().statement_unit == c) run_units().statement_unit = nullptr;
+      give_back_buffer(*c);
+      c->~unit_connection();
+      os().release(c);
       return;
     }
   }
@@ -52,13 +59,13 @@ status write_out_buffer(unit_connection& c) {
   if (c.at.fill == 0) return st::ok;
   // A write-out attempt consumes the buffer whatever happens: the failure is reported and the
   // file keeps what reached it before.
-  if (!c.id.device && os().seek(c.id.os_handle, c.at.origin) != 0) {
+  if (!c.id.device && os().seek(c.id.os_handle, c.at.origin) != failure::none) {
     c.at.fill = 0;
     c.at.dirty = false;
     return st::position_failed;
   }
-  const io_result r = os().write(c.id.os_handle, c.at.buffer.get(), c.at.fill);
-  const bool whole = r.error == 0 && r.count == static_cast<std::int64_t>(c.at.fill);
+  const io_result r = os().write(c.id.os_handle, c.at.buffer, c.at.fill);
+  const bool whole = r.error == failure::none && r.count == static_cast<std::int64_t>(c.at.fill);
   if (!c.id.device) c.at.origin += static_cast<std::int64_t>(c.at.fill);
   c.at.fill = 0;
   c.at.dirty = false;
@@ -71,10 +78,10 @@ status prepare_for_write(unit_connection& c) {
   c.at.cut_pending = false;
   const io_result size = os().file_size(c.id.os_handle);
   const std::int64_t position = c.at.origin + static_cast<std::int64_t>(c.at.fill);
-  if (size.error != 0) return st::cut_off_failed;
+  if (size.error != failure::none) return st::cut_off_failed;
   if (size.count <= position) return st::ok;
-  if (os().seek(c.id.os_handle, position) != 0) return st::cut_off_failed;
-  if (os().truncate_at_position(c.id.os_handle) != 0) return st::cut_off_failed;
+  if (os().seek(c.id.os_handle, position) != failure::none) return st::cut_off_failed;
+  if (os().truncate_at_position(c.id.os_handle) != failure::none) return st::cut_off_failed;
   return st::ok;
 }
 
@@ -104,30 +111,28 @@ status connect_console(std::int32_t unit, unit_connection*& out) {
   c->id.os_handle = h;
   c->id.mode = output ? record_end_mode::deferred : record_end_mode::immediate;
   c->id.device = true;
-  c->id.interactive = os().is_terminal(h);
+  c->id.interactive = os().is_console(h);
   out = c;
   return st::ok;
 }
 
 unit_connection* statement_unit() {
-  return current_statement_unit;
+  return run_units().statement_unit;
 }
 void set_statement_unit(unit_connection* c) {
-  current_statement_unit = c;
+  run_units().statement_unit = c;
 }
 
 bool statement_in_progress() {
-  return in_progress;
+  return run_units().in_progress;
 }
 void set_statement_in_progress(bool on) {
-  in_progress = on;
+  run_units().in_progress = on;
 }
 
-void reset_units() {
-  while (the_units.head != nullptr)
-    disconnect_unit(the_units.head);
-  in_progress = false;
-  current_statement_unit = nullptr;
+void disconnect_all_units() {
+  while (units().head != nullptr)
+    disconnect_unit(units().head);
 }
 
 }  // namespace textio

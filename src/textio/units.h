@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "platform.h"
 #include "status.h"
@@ -38,7 +37,7 @@ struct connection_identity {
 // Changes as records are written and read.
 struct connection_position {
   // buffer
-  std::unique_ptr<char[]> buffer;
+  char* buffer = nullptr;  // from the platform's memory, given back when the connection goes
   std::size_t capacity = 0;
   std::size_t fill = 0;        // bytes held (output) or bytes available (input)
   std::size_t read_index = 0;  // next byte to take (input)
@@ -73,6 +72,14 @@ struct unit_list {
   unit_connection* head = nullptr;
 };
 
+// What the units keep for a run: the connections, the statement in progress and its unit.
+struct unit_state {
+  unit_list list;
+  bool in_progress = false;
+  unit_connection* statement_unit = nullptr;
+};
+// The unit state of the run in progress.
+unit_state& run_units();
 unit_list& units();
 
 // Allocates a connection with a buffer of the given capacity and puts it at the head of the
@@ -80,6 +87,8 @@ unit_list& units();
 unit_connection* connect_unit(std::int32_t unit, std::size_t buffer_capacity);
 // The live (not failed) connection of a unit, or nullptr.
 unit_connection* find_unit(std::int32_t unit);
+// Gives the buffer back to the platform's memory; the connection then holds no bytes.
+void give_back_buffer(unit_connection& c);
 // Takes a connection off the list and frees it.
 void disconnect_unit(unit_connection* c);
 
@@ -111,7 +120,7 @@ void set_statement_unit(unit_connection* c);
 bool statement_in_progress();
 void set_statement_in_progress(bool on);
 
-// Frees every connection and clears the run-wide state (for in-process runs in tests).
-void reset_units();
+// Frees every connection (at the end of a run).
+void disconnect_all_units();
 
 }  // namespace textio

@@ -1,12 +1,12 @@
-// in_process_run.h — the whole program run inside the test process: every run-wide state reset,
-// an in-memory host installed (optionally behind a wrapper such as fault_platform), the exit
-// caught, and what the run left on the console and in the coordinate file.
+// in_process_run.h — the whole program run inside the test process: a fresh run on an in-memory
+// host (optionally behind a wrapper such as fault_platform), the exit caught, and what the run
+// left on the console and in the coordinate file.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "textio/platform_double.h"
+#include "support/platform_double.h"
 
 namespace textio::testing_support {
 
@@ -30,7 +30,7 @@ class in_process_run {
   std::size_t call_limit = 1'000'000;
   static constexpr int ran_away = -2;
 
-  // Runs start_run(survey::SURVEY) once with `front` installed as the platform (the host itself
+  // Runs start_run(survey::SURVEY) once with `front` as the platform (the host itself
   // when null; a wrapper must pass its calls on to host). Returns the exit status.
   int run(textio::platform* front = nullptr);
 
@@ -44,8 +44,5 @@ class in_process_run {
  private:
   int exit_code_ = -1;
 };
-
-// Clears everything a run leaves behind in the run-time library and the survey.
-void reset_run_wide_state();
 
 }  // namespace textio::testing_support

@@ -472,7 +472,7 @@ TEST(ReaderBlocks, CrLfSplitAcrossTwoFullBlocks) {
   const std::string first_line = "7" + std::string(8190, ' ');
   reader_host host(first_line + "\r\n8\r\n");
   fault_platform counting(host.platform);
-  install_platform(&counting);
+  host.run->use(counting);
   double a = 0, b = 0;
   EXPECT_EQ(read_reals({&a}), st::ok);
   EXPECT_EQ(read_reals({&b}), st::ok);
@@ -522,7 +522,7 @@ TEST(ReaderBlocks, ALineLongerThanTheBufferIsReadAndSkipped) {
 TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
   reader_host host(std::string(20000, ' ') + "5\r\n");
   fault_platform counting(host.platform);
-  install_platform(&counting);
+  host.run->use(counting);
   double x = 0;
   EXPECT_EQ(read_reals({&x}), st::ok);
   EXPECT_EQ(x, 5.0);
@@ -533,7 +533,7 @@ TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
 TEST(ReaderBlocks, ATerminalIsReadOneLineAtATime) {
   reader_host host("y\n1 2\n3\n", true);
   fault_platform counting(host.platform);
-  install_platform(&counting);
+  host.run->use(counting);
   char answer = 0;
   double x = 0, rootl = 0, rootr = 0;
   EXPECT_EQ(read_text(&answer, 1), st::ok);
@@ -628,7 +628,7 @@ TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
     const char* name;
     std::string input;
     std::size_t max_read;
-    long failing_call;  // 1 std_handle, 2 is_terminal, then the reads
+    long failing_call;  // 1 std_handle, 2 is_console, then the reads
     status result;
     double x;
   };
@@ -644,7 +644,8 @@ TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
     reader_host host(r.input, false, r.max_read);
     fault_platform faulty(host.platform);
     faulty.fail_at = r.failing_call;
-    install_platform(&faulty);
+    faulty.numbers_memory_calls = false;
+    host.run->use(faulty);
     double x = 9.0;
     EXPECT_EQ(read_reals({&x}), r.result);
     EXPECT_EQ(x, r.x);

@@ -3,15 +3,18 @@
 #include "textio/error_report.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "message_file_fixture.h"
+#include "support/memory_run_test.h"
+#include "support/platform_double.h"
 #include "textio/console_reader.h"
-#include "textio/platform_double.h"
 #include "textio/report_text.h"
+#include "textio/run_context.h"
 #include "textio/units.h"
 
 namespace textio {
@@ -33,19 +36,8 @@ report_subject subject_of(const char* name, std::int32_t unit, std::int32_t reco
   return s;
 }
 
-class ErrorReportTest : public testing::Test {
+class ErrorReportTest : public testing_support::memory_run_test {
  protected:
-  void SetUp() override {
-    install_platform(&host);
-    reset_units();
-    reset_error_report();
-  }
-  void TearDown() override {
-    reset_error_report();
-    reset_units();
-    install_platform(nullptr);
-  }
-
   void ship(const message_file_image& image) { host.files["coord.err"].data = image.bytes(); }
 
   std::string compose(std::uint16_t code, const report_subject& subject = {},
@@ -69,13 +61,10 @@ class ErrorReportTest : public testing::Test {
   }
 
   void start_over() {
-    reset_error_report();
-    reset_units();
+    restart();
     host.output.clear();
     host.output_writes.clear();
   }
-
-  memory_platform host;
 };
 
 const std::string a70 = std::string(70, 'a');
@@ -112,7 +101,7 @@ TEST_F(ErrorReportTest, LongTextBreaksAtLastBlankAmongFirst80) {
     SCOPED_TRACE(r.what);
     ship(message_file_image().message(50, r.text));
     EXPECT_EQ(compose(49), r.expected);
-    reset_error_report();
+    restart();
   }
 }
 
@@ -140,7 +129,7 @@ TEST_F(ErrorReportTest, EscapesStandForPhrasesAndPercent) {
     SCOPED_TRACE(r.expected);
     ship(message_file_image().message(7, r.text));
     EXPECT_EQ(compose(6), r.expected + ".\r\n");
-    reset_error_report();
+    restart();
   }
 }
 
@@ -170,7 +159,7 @@ TEST_F(ErrorReportTest, ReferencesAndWhatFollowsThemByClass) {
     SCOPED_TRACE(r.expected);
     ship(message_file_image().message(126, "Text", r.message_class, r.references));
     EXPECT_EQ(compose(0x587D), r.expected);
-    reset_error_report();
+    restart();
   }
 }
 
@@ -201,7 +190,7 @@ TEST_F(ErrorReportTest, FileClauseNamesTheUnitAndRecordWhenTheCodeAsks) {
     SCOPED_TRACE(r.what);
     ship(message_file_image().message(error_number(r.code), "Text"));
     EXPECT_EQ(compose(r.code, r.subject), r.expected);
-    reset_error_report();
+    restart();
   }
 }
 
@@ -240,7 +229,7 @@ TEST_F(ErrorReportTest, StatementPositionFollowsOnItsOwnLine) {
     SCOPED_TRACE(r.what);
     ship(message_file_image().message(error_number(r.code), "Text"));
     EXPECT_EQ(compose(r.code, r.subject, r.position), r.expected);
-    reset_error_report();
+    restart();
   }
 }
 
@@ -303,7 +292,7 @@ TEST_F(ErrorReportTest, FallbackLinesWhenTheFileIsMissingOrUnfit) {
     EXPECT_EQ(
         compose(r.code | 0x4800, subject_of("STDIN", console_input_unit, 1, 1), {12, "a.cpp"}),
         r.expected);
-    reset_error_report();
+    restart();
   }
 }
 
@@ -349,7 +338,7 @@ TEST_F(ErrorReportTest, ReportOfAnOutputUnitThenPauseAndExit4) {
   unit_connection* c = connect_unit(3, 64);
   ASSERT_NE(c, nullptr);
   std::strcpy(c->id.name, "c:\\temp\\coords.dat");
-  c->id.os_handle = host.open_file("coords.dat", open_mode::read_write_create).h;
+  c->id.os_handle = host.open_file("coords.dat", open_mode::read_write_always).h;
   c->at.record_number = 4;
   c->at.column = 17;
   set_statement_unit(c);

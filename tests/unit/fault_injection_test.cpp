@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -13,14 +12,13 @@
 #include <vector>
 
 #include "message_file_fixture.h"
-#include "support/forwarding_platform.h"
 #include "support/in_process_run.h"
 #include "support/scripted_session.h"
+#include "textio/forwarding_platform.h"
 
 namespace {
 
 using namespace textio;
-using textio::testing_support::forwarding_platform;
 using textio::testing_support::in_process_run;
 
 const std::string seven_answers = testing_support::seven_location_answers;
@@ -44,50 +42,56 @@ class tracing_platform : public forwarding_platform {
   explicit tracing_platform(platform& inner) : forwarding_platform(inner) {}
   std::vector<traced_call> calls;
 
-  handle std_handle(std_stream s) override {
-    platform& next = note("std_handle");
-    calls.back().h = next.std_handle(s);
-    return calls.back().h;
-  }
-  bool is_terminal(handle h) override { return note("is_terminal", h).is_terminal(h); }
+  handle std_handle(std_stream s) override { return on(forwarding_platform::std_handle(s)); }
+  bool is_console(handle h) override { return on(h, forwarding_platform::is_console(h)); }
   bool is_character_device(handle h) override {
-    return note("is_character_device", h).is_character_device(h);
+    return on(h, forwarding_platform::is_character_device(h));
   }
   io_result read(handle h, void* buf, std::size_t n) override {
-    return note("read", h).read(h, buf, n);
+    return on(h, forwarding_platform::read(h, buf, n));
   }
   io_result read_console(handle h, void* buf, std::size_t n) override {
-    return note("read_console", h).read_console(h, buf, n);
+    return on(h, forwarding_platform::read_console(h, buf, n));
   }
   io_result write(handle h, const void* buf, std::size_t n) override {
-    platform& next = note("write", h);
+    const io_result r = on(h, forwarding_platform::write(h, buf, n));
     calls.back().written.assign(static_cast<const char*>(buf), n);
-    return next.write(h, buf, n);
+    return r;
   }
-  int delete_file(const char* path) override { return note("delete_file").delete_file(path); }
   open_result open_file(const char* path, open_mode mode) override {
-    platform& next = note("open_file");
+    const open_result r = forwarding_platform::open_file(path, mode);
     calls.back().mode = mode;
-    const open_result r = next.open_file(path, mode);
     calls.back().h = r.h;
     return r;
   }
-  int lock_exclusive(handle h) override { return note("lock_exclusive", h).lock_exclusive(h); }
-  int seek(handle h, std::int64_t offset) override { return note("seek", h).seek(h, offset); }
-  int truncate_at_position(handle h) override {
-    return note("truncate_at_position", h).truncate_at_position(h);
+  failure seek(handle h, std::int64_t offset) override {
+    return on(h, forwarding_platform::seek(h, offset));
   }
-  io_result file_size(handle h) override { return note("file_size", h).file_size(h); }
-  int close(handle h) override { return note("close", h).close(h); }
-  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override {
-    return note("get_env").get_env(name, buf, cap);
+  failure truncate_at_position(handle h) override {
+    return on(h, forwarding_platform::truncate_at_position(h));
+  }
+  io_result file_size(handle h) override { return on(h, forwarding_platform::file_size(h)); }
+  failure close(handle h) override { return on(h, forwarding_platform::close(h)); }
+  // The exit is not a call the run can see fail.
+  [[noreturn]] void exit_process(int code) override {
+    inner().exit_process(code);
+    __builtin_unreachable();
+  }
+
+ protected:
+  failure before_call(const char* call) override {
+    calls.push_back({call, null_handle, open_mode::read_existing, {}});
+    return failure::none;
   }
 
  private:
-  platform& note(const char* name, handle h = null_handle) {
-    calls.push_back({name, h, open_mode::read_existing, {}});
-    return inner();
+  // The call just passed on worked on handle h (or returned it).
+  template <typename result>
+  result on(handle h, result r) {
+    calls.back().h = h;
+    return r;
   }
+  handle on(handle h) { return on(h, h); }
 };
 
 // An old coordinate file that survives the delete (as in a directory that refuses the unlink
@@ -95,22 +99,22 @@ class tracing_platform : public forwarding_platform {
 class undeletable_files : public forwarding_platform {
  public:
   using forwarding_platform::forwarding_platform;
-  int delete_file(const char*) override { return EACCES; }
+  failure delete_file(const char*) override { return failure::access_denied; }
 };
 
 // Where a call falls, found from its name, its handle and its place among the calls of the clean
 // run.
 enum class fault_kind {
   start_handle,
-  tmpdir_lookup,
-  probe_open,
-  probe_lock,
-  probe_close,
+  host_path_lookup,
+  coords_memory,
   delete_old,
   create_open,
   device_check,
-  create_lock,
   console_output_handle,
+  console_output_memory,
+  console_input_memory,
+  memory_release,
   console_input_handle,
   terminal_check,
   console_write,
@@ -131,7 +135,6 @@ enum class fault_kind {
 // What the coordinate file holds after the run.
 enum class file_state {
   complete,              // the clean run's file
-  complete_in_tmp,       // the clean run's file, under /tmp (TMPDIR looked like unset)
   as_before_run,         // absent, or the old file untouched
   as_opened,             // empty when created, the old file when it survived the delete
   finished_locations,    // the five records of every location finished before the fault
@@ -151,66 +154,102 @@ struct outcome {
 
 struct expectation {
   fault_kind kind;
-  int fail_errno;
+  failure fail_with;
   outcome failed;
   std::optional<outcome> short_write;  // writes only
 };
 
 const expectation expectations[] = {
     // The handles taken at the start are asked for again where they are used.
-    {fault_kind::start_handle, 0, {0, 0, named_unit::none, file_state::complete}, {}},
-    {fault_kind::tmpdir_lookup, 0, {0, 0, named_unit::none, file_state::complete_in_tmp}, {}},
-    {fault_kind::probe_open, EACCES, {0, 0, named_unit::none, file_state::complete}, {}},
-    {fault_kind::probe_lock,
-     EWOULDBLOCK,
-     {4, 160, named_unit::coords_unit, file_state::as_before_run},
+    {fault_kind::start_handle, failure::other, {0, 0, named_unit::none, file_state::complete}, {}},
+    {fault_kind::host_path_lookup,
+     failure::other,
+     {4, 137, named_unit::coords_unit, file_state::as_before_run},
      {}},
-    {fault_kind::probe_close, EIO, {0, 0, named_unit::none, file_state::complete}, {}},
-    {fault_kind::delete_old, EACCES, {0, 0, named_unit::none, file_state::complete}, {}},
-    {fault_kind::create_open, EACCES, {4, 137, named_unit::coords_unit, file_state::as_opened}, {}},
-    {fault_kind::device_check, 0, {0, 0, named_unit::none, file_state::complete}, {}},
-    {fault_kind::create_lock,
-     EWOULDBLOCK,
-     {4, 160, named_unit::coords_unit, file_state::as_opened},
+    {fault_kind::coords_memory,
+     failure::no_memory,
+     {4, 80, named_unit::none, file_state::as_before_run},
      {}},
+    {fault_kind::delete_old,
+     failure::access_denied,
+     {0, 0, named_unit::none, file_state::complete},
+     {}},
+    {fault_kind::create_open,
+     failure::access_denied,
+     {4, 137, named_unit::coords_unit, file_state::as_opened},
+     {}},
+    {fault_kind::device_check, failure::other, {0, 0, named_unit::none, file_state::complete}, {}},
     {fault_kind::console_output_handle,
-     0,
+     failure::other,
      {4, 137, named_unit::stdout_unit, file_state::finished_locations},
      {}},
+    {fault_kind::console_output_memory,
+     failure::no_memory,
+     {4, 80, named_unit::none, file_state::finished_locations},
+     {}},
+    {fault_kind::console_input_memory,
+     failure::no_memory,
+     {4, 80, named_unit::none, file_state::finished_locations},
+     {}},
+    {fault_kind::memory_release,
+     failure::other,
+     {0, 0, named_unit::none, file_state::complete},
+     {}},
     {fault_kind::console_input_handle,
-     0,
+     failure::other,
      {4, 137, named_unit::stdin_unit, file_state::finished_locations},
      {}},
-    {fault_kind::terminal_check, 0, {0, 0, named_unit::none, file_state::complete}, {}},
+    {fault_kind::terminal_check,
+     failure::other,
+     {0, 0, named_unit::none, file_state::complete},
+     {}},
     {fault_kind::console_write,
-     EIO,
+     failure::other,
      {4, 125, named_unit::stdout_unit, file_state::finished_locations},
      outcome{4, 125, named_unit::stdout_unit, file_state::finished_locations}},
     {fault_kind::input_read,
-     EIO,
+     failure::other,
      {4, 124, named_unit::stdin_unit, file_state::finished_locations},
      {}},
-    {fault_kind::cut_size, EIO, {4, 95, named_unit::none, file_state::as_opened}, {}},
-    {fault_kind::cut_seek, EIO, {4, 95, named_unit::none, file_state::as_opened}, {}},
-    {fault_kind::cut_truncate, EIO, {4, 95, named_unit::none, file_state::as_opened}, {}},
-    {fault_kind::write_out_seek, EIO, {4, 122, named_unit::coords_unit, file_state::empty}, {}},
+    {fault_kind::cut_size, failure::other, {4, 95, named_unit::none, file_state::as_opened}, {}},
+    {fault_kind::cut_seek, failure::other, {4, 95, named_unit::none, file_state::as_opened}, {}},
+    {fault_kind::cut_truncate,
+     failure::other,
+     {4, 95, named_unit::none, file_state::as_opened},
+     {}},
+    {fault_kind::write_out_seek,
+     failure::other,
+     {4, 122, named_unit::coords_unit, file_state::empty},
+     {}},
     {fault_kind::file_write,
-     ENOSPC,
+     failure::disk_full,
      {4, 125, named_unit::coords_unit, file_state::empty},
      outcome{4, 125, named_unit::coords_unit, file_state::all_but_the_last_byte}},
-    {fault_kind::file_close, EIO, {4, 123, named_unit::coords_unit, file_state::complete}, {}},
+    {fault_kind::file_close,
+     failure::other,
+     {4, 123, named_unit::coords_unit, file_state::complete},
+     {}},
     {fault_kind::stop_write,
-     EIO,
+     failure::other,
      {4, 125, named_unit::stdout_unit, file_state::complete},
      outcome{4, 125, named_unit::stdout_unit, file_state::complete}},
     // The pause's result is never looked at.
-    {fault_kind::pause_output_handle, 0, {0, 0, named_unit::none, file_state::complete}, {}},
-    {fault_kind::pause_input_handle, 0, {0, 0, named_unit::none, file_state::complete}, {}},
+    {fault_kind::pause_output_handle,
+     failure::other,
+     {0, 0, named_unit::none, file_state::complete},
+     {}},
+    {fault_kind::pause_input_handle,
+     failure::other,
+     {0, 0, named_unit::none, file_state::complete},
+     {}},
     {fault_kind::pause_write,
-     EIO,
+     failure::other,
      {0, 0, named_unit::none, file_state::complete},
      outcome{0, 0, named_unit::none, file_state::complete}},
-    {fault_kind::pause_terminal_check, 0, {0, 0, named_unit::none, file_state::complete}, {}},
+    {fault_kind::pause_terminal_check,
+     failure::other,
+     {0, 0, named_unit::none, file_state::complete},
+     {}},
 };
 
 const expectation& expectation_for(fault_kind kind) {
@@ -264,17 +303,18 @@ class clean_session {
   fault_kind kind_of(std::size_t index) const {
     const traced_call& c = calls[index];
     const bool on_file = c.h == coords_handle && c.h != null_handle;
-    if (index < first_of("get_env")) return fault_kind::start_handle;
-    if (c.name == "get_env") return fault_kind::tmpdir_lookup;
-    if (index < create_index()) {
-      if (c.name == "open_file") return fault_kind::probe_open;
-      if (c.name == "lock_exclusive") return fault_kind::probe_lock;
-      if (c.name == "close") return fault_kind::probe_close;
-      if (c.name == "delete_file") return fault_kind::delete_old;
+    if (c.name == "release") return fault_kind::memory_release;
+    if (c.name == "allocate") {
+      if (index < create_index()) return fault_kind::coords_memory;
+      return calls[last_before(index, "std_handle")].h == stdout_handle
+                 ? fault_kind::console_output_memory
+                 : fault_kind::console_input_memory;
     }
+    if (index < first_of("host_path")) return fault_kind::start_handle;
+    if (c.name == "host_path") return fault_kind::host_path_lookup;
+    if (index < create_index() && c.name == "delete_file") return fault_kind::delete_old;
     if (index == create_index()) return fault_kind::create_open;
     if (c.name == "is_character_device") return fault_kind::device_check;
-    if (c.name == "lock_exclusive") return fault_kind::create_lock;
     if (index > file_close_index()) {
       if (index < pause_index()) return fault_kind::stop_write;
       if (c.name == "std_handle")
@@ -282,7 +322,7 @@ class clean_session {
                    ? fault_kind::pause_output_handle
                    : fault_kind::pause_input_handle;
       if (c.name == "write") return fault_kind::pause_write;
-      if (c.name == "is_terminal") return fault_kind::pause_terminal_check;
+      if (c.name == "is_console") return fault_kind::pause_terminal_check;
     }
     if (on_file && index >= last_progress_index()) {
       if (c.name == "seek") return fault_kind::write_out_seek;
@@ -295,7 +335,7 @@ class clean_session {
     if (c.name == "std_handle")
       return c.h == stdout_handle ? fault_kind::console_output_handle
                                   : fault_kind::console_input_handle;
-    if (c.name == "is_terminal") return fault_kind::terminal_check;
+    if (c.name == "is_console") return fault_kind::terminal_check;
     if (c.name == "write" && c.h == stdout_handle) return fault_kind::console_write;
     if (c.name == "read") return fault_kind::input_read;
     throw std::logic_error("a call of the clean run has no kind: " + c.name);
@@ -354,8 +394,11 @@ class clean_session {
     return file.substr(0, at);
   }
 
+  // The console output is connected once its connection and its buffer have been allocated.
   bool console_connected_at(std::size_t index) const {
-    return index > first_of("std_handle", create_index()) && index < file_close_index() + 1;
+    const std::size_t handle_taken = first_of("std_handle", create_index());
+    const std::size_t buffer_given = first_of("allocate", first_of("allocate", handle_taken) + 1);
+    return index > buffer_given && index < file_close_index() + 1;
   }
 
   // Whether the first record had already cut the file (or found nothing to cut) before the call.
@@ -385,9 +428,14 @@ class clean_session {
       if (calls[i].name == name) return i;
     return calls.size();
   }
+  std::size_t last_before(std::size_t index, const std::string& name) const {
+    for (std::size_t i = index; i-- > 0;)
+      if (calls[i].name == name) return i;
+    return calls.size();
+  }
   std::size_t create_index() const {
     for (std::size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].name == "open_file" && calls[i].mode == open_mode::read_write_create) return i;
+      if (calls[i].name == "open_file" && calls[i].mode == open_mode::read_write_always) return i;
     return calls.size();
   }
   handle find_coords_handle() const { return calls[create_index()].h; }
@@ -452,7 +500,7 @@ class fault_sweep {
     undeletable_files sticky(r.host);
     platform* inner = clean_.setup().old_file_survives ? static_cast<platform*>(&sticky) : &r.host;
     fault_platform faults(*inner);
-    faults.fail_errno = e.fail_errno;
+    faults.fail_with = e.fail_with;
     (short_write ? faults.short_at : faults.fail_at) = static_cast<long>(index + 1);
     r.run(&faults);
 
@@ -506,10 +554,6 @@ class fault_sweep {
     switch (want.file) {
       case file_state::complete:
         expected = clean_.file;
-        break;
-      case file_state::complete_in_tmp:
-        expected = clean_.file;
-        path = "/tmp/coords.dat";
         break;
       case file_state::as_before_run:
         if (old_survives) expected = old_file_contents;

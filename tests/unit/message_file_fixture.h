@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "survey/identity.h"
 #include "textio/message_file.h"
 
 namespace textio::testing_support {
@@ -21,7 +22,7 @@ inline constexpr char fixture_escape_text[] = "<u>";
 class message_file_image {
  public:
   message_file_image() : bytes_(message_record_count * message_record_size, '\0') {
-    set_record(0, message_file_signature);
+    set_record(0, survey::MESSAGE_FILE_SIGNATURE);
     set_record(phrase::after_line, fixture_after_line);
     set_record(phrase::before_line, fixture_before_line);
     set_record(258, "unused 258");

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "message_file_fixture.h"
-#include "textio/platform_double.h"
+#include "support/memory_run_test.h"
+#include "support/platform_double.h"
+#include "survey/identity.h"
+#include "textio/run_context.h"
 
 namespace textio {
 namespace {
@@ -21,18 +24,7 @@ std::string marked_file(const std::string& path) {
   return message_file_image().set_record(phrase::before_line, path).bytes();
 }
 
-class MessageFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    install_platform(&host);
-    reset_message_file();
-  }
-  void TearDown() override {
-    reset_message_file();
-    install_platform(nullptr);
-  }
-  memory_platform host;
-};
+class MessageFileTest : public testing_support::memory_run_test {};
 
 TEST_F(MessageFileTest, SearchesCurrentDirectoryThenPathEntriesInOrder) {
   const std::string long_entry(longest_path_entry, 'p');
@@ -112,7 +104,7 @@ TEST_F(MessageFileTest, SearchesCurrentDirectoryThenPathEntriesInOrder) {
     if (r.expected == error_text_state::ready) {
       EXPECT_EQ(std::string(phrase_text(phrase::before_line)), r.found.substr(0, 31));
     }
-    reset_message_file();
+    restart();
   }
 }
 
@@ -149,7 +141,7 @@ TEST_F(MessageFileTest, HeaderAndEveryPhraseRecordMustBeThereInFull) {
     host.files["coord.err"].data = r.bytes;
     locate_error_text_file();
     EXPECT_EQ(current_error_text_state(), r.expected);
-    reset_message_file();
+    restart();
   }
 }
 
@@ -193,7 +185,7 @@ TEST_F(MessageFileTest, RecordsReadWhileReadyAndFileStaysOpenUntilReset) {
   EXPECT_EQ(record[message_references_offset + 2], 0);
   host.files["coord.err"].data.resize(112 * message_record_size + 10);  // shrinks under us
   EXPECT_FALSE(read_message_record(112, record));
-  reset_message_file();
+  restart();
   EXPECT_EQ(host.open_handles(), 0u);
   EXPECT_EQ(current_error_text_state(), error_text_state::not_looked_for);
 }
@@ -203,23 +195,23 @@ TEST_F(MessageFileTest, RecordsReadWhileReadyAndFileStaysOpenUntilReset) {
 TEST_F(MessageFileTest, EachFailedPlatformCallGivesAFallbackState) {
   host.files["coord.err"].data = message_file_image().bytes();
   fault_platform counting(host);
-  install_platform(&counting);
-  locate_error_text_file();
-  ASSERT_EQ(current_error_text_state(), error_text_state::ready);
-  const long calls = static_cast<long>(counting.calls.size());
-  EXPECT_EQ(calls, 1 + 2 * 12);  // the open, then a seek and a read for each of 12 records
-  reset_message_file();
+  long calls = 0;
+  {
+    run_context counted(counting, survey::SETTINGS);
+    locate_error_text_file();
+    ASSERT_EQ(current_error_text_state(), error_text_state::ready);
+    calls = static_cast<long>(counting.calls.size());
+    EXPECT_EQ(calls, 1 + 2 * 12);  // the open, then a seek and a read for each of 12 records
+  }
   for (long n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
     fault_platform faulty(host);
     faulty.fail_at = n;
-    install_platform(&faulty);
+    run_context fresh(faulty, survey::SETTINGS);
     locate_error_text_file();
     EXPECT_EQ(current_error_text_state(),
               n == 1 ? error_text_state::cannot_open : error_text_state::incompatible);
-    reset_message_file();
   }
-  install_platform(&host);
   EXPECT_EQ(host.open_handles(), 0u);
 }
 

@@ -5,11 +5,13 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/platform_double.h"
 #include "textio/console_reader.h"
-#include "textio/platform_double.h"
+#include "textio/run_context.h"
 #include "textio/units.h"
 
 namespace textio::reader_test {
@@ -45,28 +47,25 @@ inline std::string join_lines(const std::vector<std::string>& lines, const input
   return text;
 }
 
-// Installs an in-memory host with the given standard input and a fresh reader; undoes it all.
+// A fresh run on an in-memory host with the given standard input.
 class reader_host {
  public:
   explicit reader_host(std::string input, bool terminal = false, std::size_t max_read = SIZE_MAX) {
     platform.input = std::move(input);
     platform.input_is_terminal = terminal;
     platform.max_read = max_read;
-    install_platform(&platform);
-    reset_units();
-    reset_console_reader();
+    run.emplace(platform);
   }
   reader_host(const std::vector<std::string>& lines, const input_form& form)
       : reader_host(join_lines(lines, form), form.terminal, form.max_read) {}
   ~reader_host() {
-    reset_units();
-    reset_console_reader();
-    install_platform(nullptr);
+    run->use(platform);  // a wrapper a test put in front may be gone already
   }
   reader_host(const reader_host&) = delete;
   reader_host& operator=(const reader_host&) = delete;
 
   memory_platform platform;
+  std::optional<run_context> run;
 };
 
 // One read statement of real items, as the survey makes it: items stop after the first failure.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "textio/real_field.h"
 #include "textio/record_writer.h"
 
 namespace textio {

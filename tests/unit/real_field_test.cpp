@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "textio/real_field.h"
 #include "textio/record_writer.h"
 
 namespace textio {

@@ -1,14 +1,19 @@
 // Output statements through the in-memory host: whole console outputs and file contents byte
 // for byte, the number of writes, statement statuses and failing writes.
 #include "textio/record_writer.h"
+#include "textio/real_field.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "textio/platform_double.h"
+#include "support/memory_run_test.h"
+#include "support/platform_double.h"
+#include "textio/platform_in_use.h"
+#include "textio/run_context.h"
 #include "textio/units.h"
 
 namespace textio {
@@ -80,8 +85,8 @@ statement file_record(std::vector<item> items) {
 // Connects a numbered unit to a file of the host as the open of the run frame leaves it.
 unit_connection* connect_file(std::int32_t unit, std::size_t capacity) {
   unit_connection* c = connect_unit(unit, capacity);
-  const open_result r = os().open_file(file_path, open_mode::read_write_create);
-  EXPECT_EQ(r.error, 0);
+  const open_result r = os().open_file(file_path, open_mode::read_write_always);
+  EXPECT_EQ(r.error, failure::none);
   c->id.os_handle = r.h;
   std::strcpy(c->id.name, file_path);
   c->id.mode = record_end_mode::immediate;
@@ -94,20 +99,7 @@ std::string field_text(double x) {
   return std::string(f, real_field_width);
 }
 
-class RecordWriter : public testing::Test {
- protected:
-  void SetUp() override {
-    reset_units();
-    reset_record_writer();
-    install_platform(&host);
-  }
-  void TearDown() override {
-    reset_units();
-    reset_record_writer();
-    install_platform(nullptr);
-  }
-  memory_platform host;
-};
+class RecordWriter : public testing_support::memory_run_test {};
 
 // ---------------------------------------------------------------------------------------------
 // Console output: deferred line ends
@@ -213,8 +205,7 @@ std::vector<console_case> console_cases() {
 TEST_F(RecordWriter, ConsoleOutputsByteForByte) {
   for (const console_case& cc : console_cases()) {
     SCOPED_TRACE(cc.label);
-    reset_units();
-    reset_record_writer();
+    restart();
     host = memory_platform{};
     host.output_is_terminal = cc.terminal;
     for (const console_action& a : cc.actions) {
@@ -298,7 +289,7 @@ TEST_F(RecordWriter, FileRecordsSplitAt80) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
-    reset_units();
+    restart();
     host = memory_platform{};
     unit_connection* c = connect_file(3, default_buffer_size);
     EXPECT_EQ(run(file_record(r.items)), st::ok);
@@ -310,7 +301,7 @@ TEST_F(RecordWriter, FileRecordsSplitAt80) {
 TEST_F(RecordWriter, FileBufferGoesOutInWholeBlocks) {
   for (std::size_t capacity : {std::size_t{32}, default_buffer_size}) {
     SCOPED_TRACE(capacity);
-    reset_units();
+    restart();
     host = memory_platform{};
     unit_connection* c = connect_file(3, capacity);
     std::string expected;
@@ -366,8 +357,7 @@ TEST_F(RecordWriter, UnitsThatCannotBeWritten) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
-    reset_units();
-    reset_record_writer();
+    restart();
     host = memory_platform{};
     host.output_closed = r.stdout_closed;
     unit_connection* file = connect_file(3, default_buffer_size);
@@ -420,19 +410,17 @@ status split_record_until_failure(std::vector<status>& seen) {
 TEST_F(RecordWriter, FailingConsoleWriteIsReportedByTheItemAndByEndRecord) {
   memory_platform dry;
   fault_platform counter(dry);
-  install_platform(&counter);
+  run_context counted(counter);
   std::vector<status> ignored;
   ASSERT_EQ(split_record_until_failure(ignored), st::ok);
   const long first_write = call_number(counter.calls, "write", 1);
   ASSERT_GT(first_write, 0);
   for (const fault_case& fc : write_faults) {
     SCOPED_TRACE(fc.label);
-    reset_units();
-    reset_record_writer();
     memory_platform inner;
     fault_platform faults(inner);
     (fc.short_write ? faults.short_at : faults.fail_at) = first_write;
-    install_platform(&faults);
+    run_context fresh(faults);
     std::vector<status> seen;
     EXPECT_EQ(split_record_until_failure(seen), fc.expected);
     const std::vector<status> expected_items = {st::ok, st::ok,      st::ok,
@@ -441,17 +429,14 @@ TEST_F(RecordWriter, FailingConsoleWriteIsReportedByTheItemAndByEndRecord) {
     EXPECT_EQ(call_number(faults.calls, "write", 2), 0) << "nothing is written after the failure";
     EXPECT_FALSE(statement_in_progress());
   }
-  install_platform(&host);
 }
 
 TEST_F(RecordWriter, FailingEndOfConsoleRecord) {
   for (const fault_case& fc : write_faults) {
     SCOPED_TRACE(fc.label);
-    reset_units();
-    reset_record_writer();
     memory_platform inner;
     fault_platform faults(inner);
-    install_platform(&faults);
+    run_context fresh(faults);
     ASSERT_EQ(run(console({text(prompt)})), st::ok);
     (fc.short_write ? faults.short_at : faults.fail_at) =
         static_cast<long>(faults.calls.size()) + 1;  // the next call is the write of end_record
@@ -461,7 +446,6 @@ TEST_F(RecordWriter, FailingEndOfConsoleRecord) {
     EXPECT_EQ(run(console({text("third")})), st::ok);
     EXPECT_EQ(inner.output.substr(inner.output.size() - 7), crlf + "third");
   }
-  install_platform(&host);
 }
 
 // File records of 30 bytes until the one that fills the 8192-byte buffer; its write-out fails.
@@ -494,19 +478,17 @@ TEST_F(RecordWriter, FailingFileWriteOut) {
   };
   memory_platform dry;
   fault_platform counter(dry);
-  install_platform(&counter);
+  run_context counted(counter);
   connect_file(3, default_buffer_size);
   ASSERT_EQ(fill_file_until_failure().records, 1000);
   for (const fault_case& fc : file_faults) {
     SCOPED_TRACE(fc.label);
     const long number = call_number(counter.calls, fc.call, 1);
     ASSERT_GT(number, 0);
-    reset_units();
-    reset_record_writer();
     memory_platform inner;
     fault_platform faults(inner);
     (fc.short_write ? faults.short_at : faults.fail_at) = number;
-    install_platform(&faults);
+    run_context fresh(faults);
     connect_file(3, default_buffer_size);
     const file_fill_result r = fill_file_until_failure();
     EXPECT_EQ(r.records, 8192 / file_record_size + 1) << "the record that passes 8192 bytes";
@@ -518,18 +500,16 @@ TEST_F(RecordWriter, FailingFileWriteOut) {
     const std::size_t kept = fc.short_write ? 8191 : 0;
     EXPECT_EQ(inner.files[file_path].data.size(), kept);
   }
-  install_platform(&host);
 }
 
 TEST_F(RecordWriter, FailingCutOffAtTheFirstWrite) {
   host.files[file_path].data = "old contents, longer than the new record\r\n";
   fault_platform faults(host);
-  install_platform(&faults);
+  run_context faulty(faults);
   connect_file(3, default_buffer_size);
   faults.fail_at = static_cast<long>(faults.calls.size()) + 3;  // file_size, seek, truncate
   EXPECT_EQ(run(file_record({text("new")})), st::cut_off_failed);
   EXPECT_EQ(faults.calls.back(), "truncate_at_position");
-  install_platform(&host);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "textio/error_report.h"
 #include "textio/extended.h"
 #include "unit/working_precision_reference.h"
@@ -106,6 +107,13 @@ struct pass_trace {
   pass_observer observer() { return pass_observer{&pass_trace::record, this}; }
 };
 
+// The root finders name their statements in the run in progress.
+using run_on_memory_host = textio::testing_support::memory_run_test;
+class Lexf : public run_on_memory_host {};
+class Bisection : public run_on_memory_host {};
+class Secant : public run_on_memory_host {};
+class RootFinders : public run_on_memory_host {};
+
 TEST(RootFinderConstants, AreSinglePrecisionValuesWidened) {
   struct row {
     double constant;
@@ -131,7 +139,7 @@ TEST(RootFinderConstants, AreSinglePrecisionValuesWidened) {
   EXPECT_EQ(MAXITS, 3);
 }
 
-TEST(Lexf, AtZeroIsTheConstantTermScaledStatementByStatement) {
+TEST_F(Lexf, AtZeroIsTheConstantTermScaledStatementByStatement) {
   // exp(0) = 1: FOFX_1 is the scale itself, FOFX_2 = 4, FOFX_3 = 0, FOFX_4 the constant term.
   const double fofx_1 = 0.0005000000237487257, fofx_4 = -4190.0263671875;
   const double expected = ((wp(fofx_1) * wp(4.0)) * (wp(0.0) + wp(fofx_4))).to_double();
@@ -139,7 +147,7 @@ TEST(Lexf, AtZeroIsTheConstantTermScaledStatementByStatement) {
   EXPECT_EQ(g17(LEXF(0.0)), "-8.3800531324061467");
 }
 
-TEST(Lexf, EqualsTheReferenceModelBitForBit) {
+TEST_F(Lexf, EqualsTheReferenceModelBitForBit) {
   std::mt19937_64 random(20240601);
   std::uniform_real_distribution<double> wide(-60.0, 60.0), near_root(1.2, 1.35);
   for (int i = 0; i < 100000; ++i) {
@@ -148,14 +156,14 @@ TEST(Lexf, EqualsTheReferenceModelBitForBit) {
   }
 }
 
-TEST(Lexf, LeavesNoStatementPositionBehind) {
+TEST_F(Lexf, LeavesNoStatementPositionBehind) {
   textio::record_statement_position(7, "elsewhere.cpp");
   (void)LEXF(1.0);
   EXPECT_EQ(textio::current_statement_position().line, 0);
   textio::clear_statement_position();
 }
 
-TEST(Lexf, GaussianFactorUnderflowMakesFZero) {
+TEST_F(Lexf, GaussianFactorUnderflowMakesFZero) {
   // exp(-0.004 x^2) itself reaches zero from about |x| = 431.63; f is a signed zero from there on
   // until x^6 overflows, after which it is not a number.
   struct row {
@@ -175,7 +183,7 @@ TEST(Lexf, GaussianFactorUnderflowMakesFZero) {
   EXPECT_TRUE(std::isnan(LEXF(std::numeric_limits<double>::infinity())));
 }
 
-TEST(Bisection, OnOneToOneAndAHalfRunsFivePassesToTheFifthMidpoint) {
+TEST_F(Bisection, OnOneToOneAndAHalfRunsFivePassesToTheFifthMidpoint) {
   pass_trace trace;
   const double root = BISECTIONMETHOD(1.0, 1.5, trace.observer());
   EXPECT_EQ(trace.iterates, (std::vector<double>{1.25, 1.375, 1.3125, 1.28125, 1.265625}));
@@ -184,7 +192,7 @@ TEST(Bisection, OnOneToOneAndAHalfRunsFivePassesToTheFifthMidpoint) {
   EXPECT_SAME_DOUBLE(BISECTIONMETHOD(1.0, 1.5), root);
 }
 
-TEST(Secant, OnOneToOneAndAHalfConvergesInFivePasses) {
+TEST_F(Secant, OnOneToOneAndAHalfConvergesInFivePasses) {
   pass_trace trace;
   const double root = SECANTMETHOD(1.0, 1.5, trace.observer());
   std::vector<double> expected;
@@ -205,7 +213,7 @@ TEST(Secant, OnOneToOneAndAHalfConvergesInFivePasses) {
   EXPECT_LT(std::fabs(LEXF(root)), 4e-7) << "the last pass is the one that gets below 1E-4";
 }
 
-TEST(RootFinders, DisagreementOnOneToOneAndAHalfGivesTheSurveyCoordinates) {
+TEST_F(RootFinders, DisagreementOnOneToOneAndAHalfGivesTheSurveyCoordinates) {
   const double bisection = BISECTIONMETHOD(1.0, 1.5), secant = SECANTMETHOD(1.0, 1.5);
   using textio::extended;
   const double y = (abs(extended(bisection) - extended(secant)) * extended(100.0)).to_double();
@@ -216,7 +224,7 @@ TEST(RootFinders, DisagreementOnOneToOneAndAHalfGivesTheSurveyCoordinates) {
   EXPECT_EQ(g17(miles), "9.0335933022449577");
 }
 
-TEST(RootFinders, EqualTheReferenceModelOnRandomBrackets) {
+TEST_F(RootFinders, EqualTheReferenceModelOnRandomBrackets) {
   // The wrong model rounds the secant's partial product to double; the sweep must be able to
   // tell the two apart, or it would not show that the product keeps its working precision.
   std::mt19937_64 random(7);
@@ -252,7 +260,7 @@ double first_exact_zero_of_f() {
   return zero;
 }
 
-TEST(Bisection, StopsEarlyOnAZeroOfFANarrowBracketOrANaN) {
+TEST_F(Bisection, StopsEarlyOnAZeroOfFANarrowBracketOrANaN) {
   const double zero_at = first_exact_zero_of_f();
   const double just_before = std::nextafter(zero_at, 0.0);
   std::printf("f is exactly zero from x = %.17g on\n", zero_at);
@@ -288,7 +296,7 @@ TEST(Bisection, StopsEarlyOnAZeroOfFANarrowBracketOrANaN) {
   }
 }
 
-TEST(Bisection, NaNProductMovesTheLeftEnd) {
+TEST_F(Bisection, NaNProductMovesTheLeftEnd) {
   // f(3e51) is not a number (x^6 overflows and meets a zero factor); f(2e51) is a zero.
   ASSERT_TRUE(std::isnan(LEXF(3e51)));
   ASSERT_EQ(LEXF(2e51), 0.0);
@@ -298,7 +306,7 @@ TEST(Bisection, NaNProductMovesTheLeftEnd) {
   EXPECT_EQ(trace.arrays[0], (std::array<double, 3>{2e51, 1e51, 2e51}));
 }
 
-TEST(Secant, EqualFunctionValuesDivideByZero) {
+TEST_F(Secant, EqualFunctionValuesDivideByZero) {
   // f is flat to the last bit near 0 (f(1e-300) = f(0)) and zero beyond 431.63.
   const double inf = std::numeric_limits<double>::infinity();
   struct row {
@@ -325,7 +333,7 @@ TEST(Secant, EqualFunctionValuesDivideByZero) {
   }
 }
 
-TEST(Secant, ExchangesSoTheSmallerValueComesSecond) {
+TEST_F(Secant, ExchangesSoTheSmallerValueComesSecond) {
   // |f(1.5)| < |f(1.0)|: no exchange, so starting from the other order must exchange and give
   // the same iterates.
   pass_trace forward, backward;
@@ -341,7 +349,7 @@ TEST(Secant, ExchangesSoTheSmallerValueComesSecond) {
   EXPECT_EQ(nan_first.arrays[0][0], 1e60);
 }
 
-TEST(Secant, StopsAtTheFirstIterateBelowTheTolerance) {
+TEST_F(Secant, StopsAtTheFirstIterateBelowTheTolerance) {
   pass_trace trace;
   const double root = SECANTMETHOD(1.2686, 1.26870, trace.observer());
   ASSERT_EQ(trace.iterates.size(), 1u);

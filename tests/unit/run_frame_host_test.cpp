@@ -23,6 +23,7 @@
 #include <string>
 
 #include "textio/platform.h"
+#include "textio/run_context.h"
 #include "textio/run_frame.h"
 #include "textio/units.h"
 
@@ -32,45 +33,6 @@ namespace {
 constexpr char program_file[] = "c:\\temp\\coords.dat";
 constexpr uid_t nobody = 65534;
 constexpr gid_t nogroup = 65534;
-
-// The host's own platform with TMPDIR pointing at a test's private directory.
-class host_in_directory : public platform {
- public:
-  explicit host_in_directory(std::string tmpdir) : tmpdir_(std::move(tmpdir)) {}
-
-  handle std_handle(std_stream s) override { return host().std_handle(s); }
-  bool is_terminal(handle h) override { return host().is_terminal(h); }
-  bool is_character_device(handle h) override { return host().is_character_device(h); }
-  io_result read(handle h, void* buf, std::size_t n) override { return host().read(h, buf, n); }
-  io_result read_console(handle h, void* buf, std::size_t n) override {
-    return host().read_console(h, buf, n);
-  }
-  io_result write(handle h, const void* buf, std::size_t n) override {
-    return host().write(h, buf, n);
-  }
-  int delete_file(const char* path) override { return host().delete_file(path); }
-  open_result open_file(const char* path, open_mode mode) override {
-    return host().open_file(path, mode);
-  }
-  int lock_exclusive(handle h) override { return host().lock_exclusive(h); }
-  int seek(handle h, std::int64_t offset) override { return host().seek(h, offset); }
-  int truncate_at_position(handle h) override { return host().truncate_at_position(h); }
-  io_result file_size(handle h) override { return host().file_size(h); }
-  int close(handle h) override { return host().close(h); }
-  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override {
-    if (std::strcmp(name, "TMPDIR") != 0) return host().get_env(name, buf, cap);
-    if (tmpdir_.size() < cap) std::memcpy(buf, tmpdir_.c_str(), tmpdir_.size() + 1);
-    return static_cast<std::int64_t>(tmpdir_.size());
-  }
-  [[noreturn]] void exit_process(int code) override {
-    host().exit_process(code);
-    _exit(code);  // not reached: the host's exit does not return
-  }
-
- private:
-  static platform& host() { return host_platform(); }
-  std::string tmpdir_;
-};
 
 // A directory of our own under /tmp (which every user can pass through), removed afterwards.
 class private_directory {
@@ -145,12 +107,17 @@ std::optional<int> in_child(bool as_nobody, const std::function<int()>& fn) {
   return result;
 }
 
-// open_unit in this process against the host, the file's directory being `tmpdir`.
+// open_unit in this process against the host, the file's directory being `tmpdir` (each test
+// runs in a process of its own, so its environment is its own).
+std::optional<run_context>& host_run() {
+  static std::optional<run_context> run;
+  return run;
+}
+
 status open_coordinate_file(const std::string& tmpdir) {
-  reset_run_frame();
-  static std::unique_ptr<host_in_directory> installed;
-  installed = std::make_unique<host_in_directory>(tmpdir);
-  install_platform(installed.get());
+  setenv("TMPDIR", tmpdir.c_str(), 1);
+  host_run().reset();
+  host_run().emplace(host_platform());
   return open_unit(3, program_file, "REPLACE");
 }
 
@@ -166,10 +133,7 @@ status write_record(const std::string& bytes) {
 class HostFrame : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir.path.empty()) << "mkdtemp failed"; }
-  void TearDown() override {
-    install_platform(nullptr);
-    reset_run_frame();
-  }
+  void TearDown() override { host_run().reset(); }
   private_directory dir;
 };
 

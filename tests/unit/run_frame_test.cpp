@@ -3,6 +3,8 @@
 #include "textio/run_frame.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <optional>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "textio/platform_double.h"
+#include "support/platform_double.h"
+#include "survey/identity.h"
+#include "textio/platform_in_use.h"
+#include "textio/run.h"
+#include "textio/run_context.h"
 #include "textio/units.h"
 
 namespace textio {
@@ -45,7 +51,7 @@ unit_connection& console_output_with(const std::string& record) {
 unit_connection& console_input_after_read(const std::string& bytes) {
   unit_connection* in = nullptr;
   EXPECT_EQ(connect_console(console_input_unit, in), st::ok);
-  std::copy(bytes.begin(), bytes.end(), in->at.buffer.get());
+  std::copy(bytes.begin(), bytes.end(), in->at.buffer);
   in->at.fill = bytes.size();
   in->at.last = last_operation::read;
   return *in;
@@ -63,13 +69,12 @@ std::string remaining_input() {
 class RunFrame : public testing::Test {
  protected:
   void SetUp() override {
-    reset_run_frame();
     mem.environment["TMPDIR"] = private_tmp;
-    install_platform(&mem);
+    the_run.emplace(mem);
   }
   void TearDown() override {
-    install_platform(nullptr);
-    reset_run_frame();
+    the_run->use(mem);  // a wrapper a test put in front is gone by now
+    the_run.reset();
   }
   // A fresh host and run for the next row of a table.
   void restart() {
@@ -81,6 +86,7 @@ class RunFrame : public testing::Test {
   std::string file_data() { return mem.files[host_file].data; }
 
   memory_platform mem;
+  std::optional<run_context> the_run;
 };
 
 TEST_F(RunFrame, OpenStatuses) {
@@ -118,13 +124,15 @@ TEST_F(RunFrame, OpenStatuses) {
       {"read-only file", 3, program_file, old_file({"kept\r\n", true, false}), st::cannot_open,
        true, "kept\r\n"},
       {"missing directory", 3, program_file,
-       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = ENOENT; }, st::cannot_open,
-       false, ""},
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
+       st::cannot_open, false, ""},
       {"directory is a file", 3, program_file,
-       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = ENOTDIR; }, st::cannot_open,
-       false, ""},
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
+       st::cannot_open, false, ""},
       {"symbolic link survived the delete", 3, program_file,
-       [](memory_platform& m) { m.missing_directories["/mem/tmp/coords.dat"] = ELOOP; },
+       [](memory_platform& m) {
+         m.missing_directories["/mem/tmp/coords.dat"] = failure::access_denied;
+       },
        st::cannot_open, false, ""},
   };
   for (const row& r : rows) {
@@ -196,7 +204,7 @@ TEST_F(RunFrame, CloseStatuses) {
 TEST_F(RunFrame, ReplacedFileHoldsOnlyTheNewRecordsWrittenInOneWriteAtClose) {
   mem.files[host_file] = {std::string(10000, 'o')};
   fault_platform counted(mem);
-  install_platform(&counted);
+  the_run->use(counted);
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   std::string records;
   for (int i = 1; i <= 35; ++i)
@@ -231,15 +239,15 @@ TEST_F(RunFrame, FullBuffersAreWrittenAtAdvancingOrigins) {
 // The host keeps the old file (the delete is refused) but lets it be opened.
 class undeletable_files : public memory_platform {
  public:
-  int delete_file(const char*) override { return EPERM; }
+  failure delete_file(const char*) override { return failure::access_denied; }
 };
 
 // A medium mounted read-only: nothing is deleted or opened for writing.
 class read_only_medium : public memory_platform {
  public:
-  int delete_file(const char*) override { return EROFS; }
+  failure delete_file(const char*) override { return failure::write_protected; }
   open_result open_file(const char* path, open_mode mode) override {
-    if (mode == open_mode::read_write_create) return {null_handle, EROFS};
+    if (mode == open_mode::read_write_always) return {null_handle, failure::write_protected};
     return memory_platform::open_file(path, mode);
   }
 };
@@ -248,7 +256,7 @@ TEST_F(RunFrame, SurvivingOldFileIsCutOffAtTheFirstWrite) {
   undeletable_files host;
   host.environment["TMPDIR"] = private_tmp;
   host.files[host_file] = {"0123456789 old contents\r\n"};
-  install_platform(&host);
+  run_context run(host);
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   EXPECT_EQ(host.files[host_file].data, "0123456789 old contents\r\n");
   ASSERT_EQ(put_bytes(*find_unit(3), "new\r\n"), st::ok);
@@ -269,11 +277,10 @@ TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    reset_run_frame();
     read_only_medium host;
     host.environment["TMPDIR"] = private_tmp;
     if (r.file_present) host.files[host_file] = {"on the medium\r\n"};
-    install_platform(&host);
+    run_context run(host);
 
     EXPECT_EQ(open_unit(3, program_file, "REPLACE"), r.open_status);
     if (r.open_status == st::ok) {
@@ -286,14 +293,12 @@ TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
       EXPECT_EQ(host.files[host_file].data, "on the medium\r\n");
     }
     EXPECT_EQ(host.open_handles(), 0u);
-    install_platform(&mem);
   }
 }
 
 // Opens unit 3 on an old file that survives the delete, writes one record and closes, on a
 // host that fails one call; the first nonzero status stands.
-status open_write_close(platform& host) {
-  install_platform(&host);
+status open_write_close() {
   status s = open_unit(3, program_file, "REPLACE");
   if (s == st::ok) s = put_bytes(*find_unit(3), "Location 1\r\n");
   const status closed = close_unit(3);
@@ -307,11 +312,14 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
     bool short_write;
     status expected;
     std::string file_after;
+    failure fails_with = failure::other;
   };
   const std::string old = "old contents that are longer\r\n";
   const row rows[] = {
       {"open_file", true, false, st::cannot_open, old},
-      {"lock_exclusive", true, false, st::sharing_violation, old},
+      {"open_file", true, false, st::sharing_violation, old, failure::sharing_violation},
+      {"open_file", true, false, st::cannot_open, old, failure::lock_failed},
+      {"allocate", false, false, st::no_memory, old, failure::no_memory},
       {"file_size", true, false, st::cut_off_failed, old},
       {"truncate_at_position", true, false, st::cut_off_failed, old},
       {"seek", true, false, st::position_failed, ""},
@@ -322,36 +330,37 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.call) + (r.short_write ? " (short)" : ""));
     // A clean run first, to number the calls.
-    reset_run_frame();
     undeletable_files clean;
     clean.environment["TMPDIR"] = private_tmp;
     clean.files[host_file] = {old};
     fault_platform numbering(clean);
-    ASSERT_EQ(open_write_close(numbering), st::ok);
+    run_context clean_run(numbering);
+    ASSERT_EQ(open_write_close(), st::ok);
     const auto& calls = numbering.calls;
     const auto at = r.last_of_its_name ? std::find(calls.rbegin(), calls.rend(), r.call).base() - 1
                                        : std::find(calls.begin(), calls.end(), r.call);
     ASSERT_NE(at, calls.end());
     const long number = static_cast<long>(at - calls.begin()) + 1;
 
-    reset_run_frame();
     undeletable_files host;
     host.environment["TMPDIR"] = private_tmp;
     host.files[host_file] = {old};
     fault_platform failing(host);
     (r.short_write ? failing.short_at : failing.fail_at) = number;
+    failing.fail_with = r.fails_with;
+    run_context run(failing);
 
-    EXPECT_EQ(open_write_close(failing), r.expected);
+    EXPECT_EQ(open_write_close(), r.expected);
     EXPECT_EQ(host.files[host_file].data, r.file_after);
     EXPECT_EQ(host.open_handles(), 0u);
     EXPECT_EQ(find_unit(3), nullptr);
-    install_platform(&mem);
   }
 }
 
 TEST_F(RunFrame, FailedCloseIsHeldAndNotClosedAgain) {
   fault_platform host(mem);
-  install_platform(&host);
+  host.numbers_memory_calls = false;
+  the_run->use(host);
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   ASSERT_EQ(put_bytes(*find_unit(3), "kept\r\n"), st::ok);
   host.fail_at = static_cast<long>(host.calls.size()) + 3;  // seek, write, close
@@ -391,7 +400,8 @@ run_units connect_run_units() {
 TEST_F(RunFrame, StopClosesNewestFirstAndLeavesConsoleHandlesOpen) {
   connect_run_units();
   fault_platform host(mem);
-  install_platform(&host);
+  host.numbers_memory_calls = false;
+  the_run->use(host);
 
   EXPECT_EQ(stop_run(), st::ok);
 
@@ -406,7 +416,8 @@ TEST_F(RunFrame, StopClosesNewestFirstAndLeavesConsoleHandlesOpen) {
 TEST_F(RunFrame, StopHoldsTheFirstFailureOnlyAndReturnsIt) {
   const run_units u = connect_run_units();
   fault_platform host(mem);
-  install_platform(&host);
+  host.numbers_memory_calls = false;
+  the_run->use(host);
   host.short_at = 1;  // the console output's write-out
   host.fail_at = 4;   // the file's close
 
@@ -483,13 +494,12 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    reset_run_frame();
     memory_platform host;
     host.input_is_terminal = r.input_is_terminal;
     host.output_closed = r.output_closed;
     host.input = r.input;
     fault_platform counted(host);
-    install_platform(&counted);
+    run_context run(counted);
     if (r.console_line_open) console_output_with("Coordinates written");
 
     pause_at_exit("Program completed", 17);
@@ -501,7 +511,6 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
     host.input_is_terminal = false;
     EXPECT_EQ(remaining_input(), r.input_left);
   }
-  install_platform(&mem);
 }
 
 TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
@@ -523,9 +532,9 @@ TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
   EXPECT_EQ(mem.output, "");
 }
 
-int exit_code_of(void (*main_procedure)()) {
+int exit_code_of(platform& host, void (*main_procedure)()) {
   try {
-    start_run(main_procedure);
+    start_run(host, survey::SETTINGS, main_procedure);
   } catch (const process_exit& e) {
     return e.code;
   }
@@ -571,20 +580,20 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    reset_run_frame();
     memory_platform host;
     host.environment["TMPDIR"] = private_tmp;
     fault_platform wrapped(host);
     fault_for_start = &wrapped;
-    install_platform(&wrapped);
-    run_settings().buffer_size = 16;
+    {
+      run_context earlier(wrapped);  // an earlier run's settings do not carry over
+      run_settings().buffer_size = 16;
+    }
 
-    EXPECT_EQ(exit_code_of(r.main_procedure), r.exit_code);
+    EXPECT_EQ(exit_code_of(wrapped, r.main_procedure), r.exit_code);
     EXPECT_EQ(host.output, r.output);
     EXPECT_EQ(host.files[host_file].data, r.file);
     EXPECT_EQ(host.open_handles(), 0u);
     EXPECT_EQ(run_settings().buffer_size, default_buffer_size);
-    install_platform(&mem);
   }
   EXPECT_EQ(buffer_size_seen, default_buffer_size);
 }
@@ -612,10 +621,17 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
       {"one short", "/t", program_file, 13, false, ""},
       {"variable too long", long_dir.c_str(), program_file, 4096, false, ""},
   };
+  // The host's own policy, in this test's own environment.
+  const char* saved = std::getenv("TMPDIR");
+  const std::optional<std::string> tmpdir_before =
+      saved == nullptr ? std::nullopt : std::optional<std::string>(saved);
+  the_run->use(host_platform());
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    mem.environment.erase("TMPDIR");
-    if (r.tmpdir != nullptr) mem.environment["TMPDIR"] = r.tmpdir;
+    if (r.tmpdir != nullptr)
+      setenv("TMPDIR", r.tmpdir, 1);
+    else
+      unsetenv("TMPDIR");
     char path[4096] = {};
     ASSERT_LE(r.capacity, sizeof path);
     EXPECT_EQ(host_path_of(r.name, path, r.capacity), r.fits);
@@ -623,6 +639,11 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
       EXPECT_EQ(std::string(path), r.path);
     }
   }
+  if (tmpdir_before)
+    setenv("TMPDIR", tmpdir_before->c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  the_run->use(mem);
 }
 
 TEST_F(RunFrame, FileIsCreatedInTheTemporaryDirectoryUnderTheProgramsName) {

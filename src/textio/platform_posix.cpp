@@ -1,0 +1,309 @@
+// platform_posix.cpp — the POSIX host: one system call or two per operation, every errno turned
+// into a `failure` by the one table below, and this host's own policies (where the program's
+// "c:\temp\" lives, how PATH is read, what a terminal is, how "no sharing" is kept).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+namespace textio {
+
+namespace {
+
+struct errno_mapping {
+  int host_error;
+  failure kind;
+};
+
+// The only place where host error numbers are told apart.
+constexpr errno_mapping errno_table[] = {
+    {ENOENT, failure::file_not_found},
+    {ENOTDIR, failure::path_not_found},
+    {EACCES, failure::access_denied},
+    {EPERM, failure::access_denied},
+    {ELOOP, failure::access_denied},  // a symbolic link where the program's file must be
+    {EISDIR, failure::access_denied},
+    {EWOULDBLOCK, failure::sharing_violation},
+    {EROFS, failure::write_protected},
+    {EEXIST, failure::file_exists},
+    {EMFILE, failure::no_more_search_handles},
+    {ENFILE, failure::no_more_search_handles},
+    {ENOSPC, failure::disk_full},
+    {EFBIG, failure::disk_full},
+    {EDQUOT, failure::disk_full},
+    {EPIPE, failure::broken_pipe},
+    {ENOMEM, failure::no_memory},
+};
+
+failure failure_of(int host_error) {
+  for (const errno_mapping& m : errno_table)
+    if (m.host_error == host_error) return m.kind;
+  return failure::other;
+}
+
+failure last_failure() {
+  return failure_of(errno);
+}
+
+io_result done(ssize_t n) {
+  return n < 0 ? io_result{0, last_failure()} : io_result{n, failure::none};
+}
+
+failure none_or_last(int rc) {
+  return rc < 0 ? last_failure() : failure::none;
+}
+
+int fd_of(handle h) {
+  return static_cast<int>(h.value());
+}
+
+// The program names its file in this directory; on this host that is the temporary directory.
+constexpr char program_directory[] = "c:\\temp\\";
+constexpr std::size_t program_directory_length = sizeof program_directory - 1;
+constexpr char fallback_temporary_directory[] = "/tmp";
+
+char lower_ascii(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool in_program_directory(const char* name) {
+  for (std::size_t i = 0; i < program_directory_length; ++i)
+    if (lower_ascii(name[i]) != program_directory[i]) return false;  // stops at the NUL too
+  return true;
+}
+
+// Appends pieces to a fixed buffer and remembers whether everything fitted.
+class path_builder {
+ public:
+  path_builder(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
+  void append(const char* text, std::size_t length) {
+    if (!fits_ || used_ + length >= capacity_) {
+      fits_ = false;
+      return;
+    }
+    std::memcpy(out_ + used_, text, length);
+    used_ += length;
+    out_[used_] = '\0';
+  }
+  void append_separator() {
+    if (used_ == 0 || out_[used_ - 1] != '/') append("/", 1);
+  }
+  bool fits() const { return fits_ && capacity_ > 0; }
+
+ private:
+  char* out_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool fits_ = true;
+};
+
+class posix_platform final : public platform {
+ public:
+  void begin_run() override {}
+
+  // The standard handles are taken once, at the start of the run: a descriptor that was closed
+  // then stays a null handle, even after a later open has reused its number.
+  handle std_handle(std_stream s) override {
+    const auto index = static_cast<std::size_t>(s);
+    if (!taken_[index]) {
+      const int fd = static_cast<int>(index);
+      std_handles_[index] = fcntl(fd, F_GETFD) == -1 ? null_handle : handle(fd);
+      taken_[index] = true;
+    }
+    return std_handles_[index];
+  }
+
+  // Only a terminal is a console here: a person types lines at it.
+  bool is_console(handle h) override { return isatty(fd_of(h)) == 1; }
+
+  bool is_character_device(handle h) override {
+    struct stat sb;
+    return fstat(fd_of(h), &sb) == 0 && S_ISCHR(sb.st_mode);
+  }
+
+  io_result read(handle h, void* buf, std::size_t n) override {
+    ssize_t got;
+    do
+      got = ::read(fd_of(h), buf, n);
+    while (got < 0 && errno == EINTR);
+    return done(got);
+  }
+
+  // The terminal ends a line with LF; the run reads console lines ended by CR LF.
+  io_result read_console(handle h, void* buf, std::size_t n) override {
+    if (n < 2) return {0, failure::other};
+    io_result r = read(h, buf, n - 1);  // room for the CR that goes before the LF
+    auto* bytes = static_cast<char*>(buf);
+    if (r.error == failure::none && r.count > 0 && bytes[r.count - 1] == '\n') {
+      bytes[r.count - 1] = '\r';
+      bytes[r.count] = '\n';
+      ++r.count;
+    }
+    return r;
+  }
+
+  io_result write(handle h, const void* buf, std::size_t n) override {
+    ssize_t put;
+    do
+      put = ::write(fd_of(h), buf, n);
+    while (put < 0 && errno == EINTR);
+    return done(put);
+  }
+
+  // A file without any write permission stands for a read-only file: like the read-only
+  // attribute elsewhere, it can be neither deleted nor opened for writing (even by root, who
+  // passes every permission check). Unlinking ignores locks, so a file another process holds
+  // is refused here, as a host with share modes refuses it.
+  failure delete_file(const char* path) override {
+    if (is_read_only_file(path)) return failure::access_denied;
+    if (locked_by_another_process(path)) return failure::sharing_violation;
+    return none_or_last(unlink(path));
+  }
+
+  open_result open_file(const char* path, open_mode mode) override {
+    int fd = -1;
+    switch (mode) {
+      case open_mode::read_write_always:
+        if (is_read_only_file(path)) return {null_handle, failure::access_denied};
+        fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        break;
+      case open_mode::read_only_always:
+        fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        break;
+      case open_mode::read_existing:
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        break;
+    }
+    if (fd < 0) return {null_handle, last_failure()};
+    if (mode == open_mode::read_existing && is_directory(fd)) {
+      ::close(fd);
+      return {null_handle, failure::access_denied};  // a directory is not the file looked for
+    }
+    fd = above_standard_descriptors(fd);
+    if (fd < 0) return {null_handle, last_failure()};
+    if (mode == open_mode::read_existing) return {handle(fd), failure::none};
+    return held_for_this_process(fd);
+  }
+
+  failure seek(handle h, std::int64_t offset) override {
+    return lseek(fd_of(h), offset, SEEK_SET) < 0 ? last_failure() : failure::none;
+  }
+
+  failure truncate_at_position(handle h) override {
+    const off_t here = lseek(fd_of(h), 0, SEEK_CUR);
+    if (here < 0) return last_failure();
+    return none_or_last(ftruncate(fd_of(h), here));
+  }
+
+  io_result file_size(handle h) override {
+    struct stat sb;
+    if (fstat(fd_of(h), &sb) != 0) return {0, last_failure()};
+    return {static_cast<std::int64_t>(sb.st_size), failure::none};
+  }
+
+  failure close(handle h) override { return none_or_last(::close(fd_of(h))); }
+
+  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return -1;
+    const std::size_t len = std::strlen(value);
+    if (len < cap) std::memcpy(buf, value, len + 1);
+    return static_cast<std::int64_t>(len);
+  }
+
+  void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
+  void release(void* block) override { std::free(block); }
+
+  // "c:\temp\name" is $TMPDIR/name, or /tmp/name when TMPDIR is unset or empty; any other name
+  // is taken as it stands.
+  bool host_path(const char* program_name, char* out, std::size_t cap) override {
+    path_builder path(out, cap);
+    if (!in_program_directory(program_name)) {
+      path.append(program_name, std::strlen(program_name));
+      return path.fits();
+    }
+    const char* directory = std::getenv("TMPDIR");
+    if (directory == nullptr || *directory == '\0') directory = fallback_temporary_directory;
+    path.append(directory, std::strlen(directory));
+    path.append_separator();
+    const char* file_part = program_name + program_directory_length;
+    path.append(file_part, std::strlen(file_part));
+    return path.fits();
+  }
+
+  char path_list_separator() override { return ':'; }
+
+  bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,
+                 std::size_t cap) override {
+    path_builder path(out, cap);
+    path.append(directory, directory_length);
+    path.append_separator();
+    path.append(name, std::strlen(name));
+    return path.fits();
+  }
+
+  [[noreturn]] void exit_process(int code) override { _exit(code); }
+
+ private:
+  static bool is_read_only_file(const char* path) {
+    struct stat sb;
+    return lstat(path, &sb) == 0 && S_ISREG(sb.st_mode) && (sb.st_mode & 0222) == 0;
+  }
+
+  static bool is_directory(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode);
+  }
+
+  // An existing file whose lock another process holds; absent, a symbolic link or unreadable
+  // means nothing holds it.
+  static bool locked_by_another_process(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+  }
+
+  // "Never shared with another process" is an exclusive lock held from the open to the close.
+  // A device is never locked: the run never closes one.
+  static open_result held_for_this_process(int fd) {
+    struct stat sb;
+    if (fstat(fd, &sb) == 0 && S_ISCHR(sb.st_mode)) return {handle(fd), failure::none};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {handle(fd), failure::none};
+    const failure why = errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
+    ::close(fd);
+    return {null_handle, why};
+  }
+
+  // A file opened while a standard descriptor is closed would take its number, and anything
+  // written to "standard output" would land in the file; move it above them.
+  static int above_standard_descriptors(int fd) {
+    if (fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int saved_errno = errno;
+    ::close(fd);
+    errno = saved_errno;
+    return moved;  // -1 only when the process is out of descriptors
+  }
+
+  bool taken_[3] = {false, false, false};
+  handle std_handles_[3] = {null_handle, null_handle, null_handle};
+};
+
+}  // namespace
+
+platform& host_platform() {
+  // Built on first use, so that no run state lives at file scope; the host's standard handles are
+  // the process's own and are taken once per process.
+  static posix_platform the_host;
+  return the_host;
+}
+
+}  // namespace textio

@@ -1,0 +1,191 @@
+// platform_double.cpp — the in-memory host and the fault-injecting wrapper.
+#include "platform_double.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace textio {
+
+namespace {
+constexpr handle stdin_handle{0};
+constexpr handle stdout_handle{1};
+constexpr handle stderr_handle{2};
+}  // namespace
+
+handle memory_platform::std_handle(std_stream s) {
+  if (s == std_stream::input) return input_closed ? null_handle : stdin_handle;
+  if (s == std_stream::output) return output_closed ? null_handle : stdout_handle;
+  return stderr_handle;
+}
+
+bool memory_platform::is_console(handle h) {
+  return (h == stdin_handle && input_is_terminal) || (h == stdout_handle && output_is_terminal);
+}
+
+bool memory_platform::is_character_device(handle h) {
+  return is_console(h);
+}
+
+io_result memory_platform::read(handle h, void* buf, std::size_t n) {
+  if (h != stdin_handle) {
+    auto it = open_.find(h.value());
+    if (it == open_.end()) return {0, failure::other};
+    const std::string& data = files[it->second.path].data;
+    const auto pos = static_cast<std::size_t>(it->second.position);
+    const std::size_t take = pos >= data.size() ? 0 : std::min(n, data.size() - pos);
+    std::memcpy(buf, data.data() + pos, take);
+    it->second.position += static_cast<std::int64_t>(take);
+    return {static_cast<std::int64_t>(take), failure::none};
+  }
+  const std::size_t take = std::min({n, max_read, input.size() - input_pos_});
+  std::memcpy(buf, input.data() + input_pos_, take);
+  input_pos_ += take;
+  return {static_cast<std::int64_t>(take), failure::none};
+}
+
+io_result memory_platform::read_console(handle h, void* buf, std::size_t n) {
+  if (h != stdin_handle || !input_is_terminal) return {0, failure::other};
+  if (n < 2) return {0, failure::other};
+  std::size_t end = input.find('\n', input_pos_);
+  const bool whole_line = end != std::string::npos && end - input_pos_ < n - 1;
+  const std::size_t take =
+      whole_line ? end - input_pos_ : std::min(n - 1, input.size() - input_pos_);
+  auto* bytes = static_cast<char*>(buf);
+  std::memcpy(bytes, input.data() + input_pos_, take);
+  input_pos_ += take;
+  if (!whole_line) return {static_cast<std::int64_t>(take), failure::none};
+  ++input_pos_;
+  bytes[take] = '\r';
+  bytes[take + 1] = '\n';
+  return {static_cast<std::int64_t>(take + 2), failure::none};
+}
+
+io_result memory_platform::write(handle h, const void* buf, std::size_t n) {
+  const char* bytes = static_cast<const char*>(buf);
+  if (h == stdout_handle) {
+    output.append(bytes, n);
+    output_writes.push_back(n);
+    return {static_cast<std::int64_t>(n), failure::none};
+  }
+  if (h == stderr_handle) {
+    error_output.append(bytes, n);
+    return {static_cast<std::int64_t>(n), failure::none};
+  }
+  auto it = open_.find(h.value());
+  if (it == open_.end()) return {0, failure::other};
+  if (!it->second.writable) return {0, failure::other};
+  std::string& data = files[it->second.path].data;
+  const auto pos = static_cast<std::size_t>(it->second.position);
+  if (data.size() < pos + n) data.resize(pos + n, '\0');
+  data.replace(pos, n, bytes, n);
+  it->second.position += static_cast<std::int64_t>(n);
+  return {static_cast<std::int64_t>(n), failure::none};
+}
+
+failure memory_platform::delete_file(const char* path) {
+  auto it = files.find(path);
+  if (it == files.end()) return failure::file_not_found;
+  if (it->second.read_only) return failure::access_denied;
+  if (it->second.locked_elsewhere) return failure::sharing_violation;
+  files.erase(it);
+  return failure::none;
+}
+
+open_result memory_platform::open_file(const char* path, open_mode mode) {
+  const std::string p(path);
+  for (const auto& [prefix, error] : missing_directories)
+    if (p.rfind(prefix, 0) == 0) return {null_handle, error};
+  auto it = files.find(p);
+  if (mode == open_mode::read_write_always) {
+    if (it != files.end() && it->second.read_only) return {null_handle, failure::access_denied};
+    if (it == files.end()) it = files.emplace(p, file{}).first;
+  } else if (it == files.end()) {
+    return {null_handle, failure::file_not_found};
+  }
+  // Like the host, the run's own file is held against other processes from the open.
+  if (mode != open_mode::read_existing && it->second.locked_elsewhere)
+    return {null_handle, failure::sharing_violation};
+  const std::intptr_t h = next_handle_++;
+  open_[h] = open_file_state{p, 0, mode == open_mode::read_write_always};
+  return {handle(h), failure::none};
+}
+
+failure memory_platform::seek(handle h, std::int64_t offset) {
+  auto it = open_.find(h.value());
+  if (it == open_.end()) return failure::other;
+  if (offset < 0) return failure::other;
+  it->second.position = offset;
+  return failure::none;
+}
+
+failure memory_platform::truncate_at_position(handle h) {
+  auto it = open_.find(h.value());
+  if (it == open_.end()) return failure::other;
+  if (!it->second.writable) return failure::other;
+  std::string& data = files[it->second.path].data;
+  data.resize(static_cast<std::size_t>(it->second.position), '\0');
+  return failure::none;
+}
+
+io_result memory_platform::file_size(handle h) {
+  auto it = open_.find(h.value());
+  if (it == open_.end()) return {0, failure::other};
+  return {static_cast<std::int64_t>(files[it->second.path].data.size()), failure::none};
+}
+
+failure memory_platform::close(handle h) {
+  return open_.erase(h.value()) == 1 ? failure::none : failure::other;
+}
+
+std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t cap) {
+  auto it = environment.find(name);
+  if (it == environment.end()) return -1;
+  if (it->second.size() < cap) std::memcpy(buf, it->second.c_str(), it->second.size() + 1);
+  return static_cast<std::int64_t>(it->second.size());
+}
+
+namespace {
+
+constexpr char program_directory[] = "c:\\temp\\";
+
+bool copy_fits(const std::string& path, char* out, std::size_t cap) {
+  if (path.size() >= cap) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+// As on a POSIX host: the program's "c:\temp\" is TMPDIR, else /tmp.
+bool memory_platform::host_path(const char* program_name, char* out, std::size_t cap) {
+  std::string name(program_name);
+  std::string lowered = name.substr(0, sizeof program_directory - 1);
+  for (char& ch : lowered)
+    ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  if (lowered != program_directory) return copy_fits(name, out, cap);
+  const auto it = environment.find("TMPDIR");
+  std::string dir = it == environment.end() || it->second.empty() ? "/tmp" : it->second;
+  if (dir.back() != '/') dir += '/';
+  return copy_fits(dir + name.substr(sizeof program_directory - 1), out, cap);
+}
+
+void memory_platform::exit_process(int code) {
+  throw process_exit{code};
+}
+
+failure fault_platform::before_call(const char* call) {
+  const std::string name(call);
+  if (!numbers_memory_calls && (name == "allocate" || name == "release")) return failure::none;
+  calls.push_back(name);
+  return static_cast<long>(calls.size()) == fail_at ? fail_with : failure::none;
+}
+
+io_result fault_platform::write(handle h, const void* buf, std::size_t n) {
+  const failure f = before_call("write");
+  if (f != failure::none) return {0, f};
+  const bool short_write = static_cast<long>(calls.size()) == short_at && n > 0;
+  return inner().write(h, buf, short_write ? n - 1 : n);
+}
+
+}  // namespace textio

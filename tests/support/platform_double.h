@@ -1,0 +1,103 @@
+// platform_double.h — stand-ins for the host used by tests, benchmarks and fuzz targets: an
+// in-memory host (standard streams and files held in strings, with the policies of a POSIX host)
+// and a wrapper that fails the Nth platform call or makes the Nth write short.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "textio/forwarding_platform.h"
+#include "textio/platform.h"
+
+namespace textio {
+
+// Thrown by memory_platform::exit_process so an in-process run can end without ending the
+// test process.
+struct process_exit {
+  int code;
+};
+
+// Standard streams, files and the environment are the host's in memory; memory itself, begin_run
+// and the joining of a PATH entry to a name are passed on to the host's own platform, whose
+// policies this host shares.
+class memory_platform : public forwarding_platform {
+ public:
+  memory_platform() : forwarding_platform(host_platform()) {}
+
+  struct file {
+    std::string data;
+    bool read_only = false;         // opening it for writing fails: access denied
+    bool locked_elsewhere = false;  // another process holds it: sharing violation
+  };
+
+  std::string input;                // standard input, consumed from the front
+  std::size_t max_read = SIZE_MAX;  // largest block one read returns
+  bool input_is_terminal = false;
+  bool output_is_terminal = false;
+  bool input_closed = false;
+  bool output_closed = false;
+  std::string output;                      // everything written to standard output
+  std::vector<std::size_t> output_writes;  // the size of each write to standard output
+  std::string error_output;                // standard error (must stay empty)
+  std::map<std::string, file> files;
+  std::map<std::string, std::string> environment;
+  std::map<std::string, failure> missing_directories;  // path prefix -> how opens below it fail
+
+  // Standard streams.
+  handle std_handle(std_stream s) override;
+  bool is_console(handle h) override;
+  bool is_character_device(handle h) override;
+  io_result read_console(handle h, void* buf, std::size_t n) override;
+
+  // Files (and the streams, for reading and writing).
+  open_result open_file(const char* path, open_mode mode) override;
+  io_result read(handle h, void* buf, std::size_t n) override;
+  io_result write(handle h, const void* buf, std::size_t n) override;
+  io_result file_size(handle h) override;
+  failure seek(handle h, std::int64_t offset) override;
+  failure truncate_at_position(handle h) override;
+  failure close(handle h) override;
+  failure delete_file(const char* path) override;
+
+  // The environment, and the program's directory mapped through it.
+  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
+  bool host_path(const char* program_name, char* out, std::size_t cap) override;
+
+  // Ends the in-process run by throwing process_exit.
+  [[noreturn]] void exit_process(int code) override;
+
+  std::size_t open_handles() const { return open_.size(); }
+
+ private:
+  struct open_file_state {
+    std::string path;
+    std::int64_t position = 0;
+    bool writable = false;
+  };
+  std::size_t input_pos_ = 0;
+  std::intptr_t next_handle_ = 10;
+  std::map<std::intptr_t, open_file_state> open_;
+};
+
+// Passes every call to an inner platform, numbering them from 1; the call numbered fail_at
+// fails with `fail_with` instead (a write numbered short_at writes one byte less than asked).
+class fault_platform : public forwarding_platform {
+ public:
+  using forwarding_platform::forwarding_platform;
+
+  long fail_at = 0;
+  failure fail_with = failure::other;
+  long short_at = 0;
+  // When off, allocate and release pass through unnumbered, for tests that follow the I/O calls.
+  bool numbers_memory_calls = true;
+  std::vector<std::string> calls;  // the name of every call made, in order
+
+  io_result write(handle h, const void* buf, std::size_t n) override;
+
+ protected:
+  failure before_call(const char* call) override;
+};
+
+}  // namespace textio
