@@ -2,6 +2,7 @@
 #include "run_frame.h"
 
 #include <cstring>
+#include <new>
 
 #include "error_report.h"
 #include "extended.h"
@@ -16,7 +17,6 @@ namespace textio {
 namespace {
 
 constexpr std::int32_t highest_unit_number = 32767;
-constexpr std::size_t host_path_capacity = 4096;
 constexpr std::size_t pause_line_capacity = 80;
 
 constexpr char pause_line_feed[] = "\n";
@@ -106,12 +106,15 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
 
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
-  char path[host_path_capacity];
-  if (!host_path_of(c.id.name, path, sizeof path)) return st::cannot_open;
+  char* path = current_run().paths.host_path;
+  if (!host_path_of(c.id.name, path, host_path_capacity)) return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off
-    // at the first write; one that another process holds is left to it.
-    if (os().delete_file(path) == failure::sharing_violation) return st::sharing_violation;
+    // at the first write; one that another process holds is left to it, and so is one whose
+    // lock cannot be taken at all: nothing tells whether another process is using it.
+    const failure deleted = os().delete_file(path);
+    if (deleted == failure::sharing_violation) return st::sharing_violation;
+    if (deleted == failure::lock_failed) return st::cannot_open;
   }
   const status opened = open_host_file(c, path);
   if (opened != st::ok) return opened;
@@ -152,11 +155,27 @@ status close_connection(unit_connection& c) {
   return first;
 }
 
+// The run's state lives in static room rather than on the stack, so the run needs no more stack
+// than a plain C program; it ends with the frame, also when a test's platform ends the run by
+// throwing. Runs started here never nest.
+class run_in_static_room {
+ public:
+  explicit run_in_static_room(platform& host)
+      : run_(new (room_) run_context(host, program_settings)) {}
+  ~run_in_static_room() { run_->~run_context(); }
+  run_in_static_room(const run_in_static_room&) = delete;
+  run_in_static_room& operator=(const run_in_static_room&) = delete;
+
+ private:
+  alignas(run_context) static inline unsigned char room_[sizeof(run_context)];
+  run_context* run_;
+};
+
 }  // namespace
 
 void start_run(platform& host, void (*main_procedure)()) {
   set_up_arithmetic();
-  run_context run(host, program_settings);
+  const run_in_static_room run(host);
   os().begin_run();
   // Take the standard handles before anything is opened (the error handle is never used).
   os().std_handle(std_stream::input);

@@ -10,6 +10,9 @@
 
 namespace textio {
 
+// The longest host path of a file the program names, with its terminating NUL.
+inline constexpr std::size_t host_path_capacity = 4096;
+
 // What the program fixes for its whole run.
 struct runtime_settings {
   std::size_t buffer_size;  // every disk file's buffer (a character device gets a smaller one)
