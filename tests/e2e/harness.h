@@ -50,7 +50,9 @@ struct run_options {
   std::vector<resource_limit> limits;  // applied just before the program starts
   bool nonblocking_stdin = false;      // standard input's open file left non-blocking
   mode_t umask = 022;
-  int flock_error = 0;  // when set, every flock() of the program fails with this error
+  // When set, every flock() of the program fails with this error (the child ends with status 124
+  // before the program starts when the kernel refuses the filter).
+  int flock_error = 0;
 };
 
 // Whether this test process may start programs as another user.

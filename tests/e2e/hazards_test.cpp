@@ -331,6 +331,8 @@ TEST(Hazards, LockFailingForAnotherReasonIsNotAFileInUse) {
     private_dir dir;
     if (w.old_contents != nullptr) write_file(dir.file("coords.dat"), w.old_contents);
     const run_result r = run_survey(dir.path(), {.input = seven_answers, .flock_error = ENOLCK});
+    if (r.exit_status == 124 && r.output.empty())
+      GTEST_SKIP() << "this kernel does not let the test install a system-call filter";
     expect_orderly_end(r);
     EXPECT_EQ(r.exit_status, 4);
     expect_report_on_console(r, 137);

@@ -145,6 +145,7 @@ const host_case cases[] = {
 };
 
 TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
+  std::string not_run;
   for (const host_case& c : cases) {
     SCOPED_TRACE(c.what);
     char dir[] = "/tmp/posix-host-XXXXXX";
@@ -175,11 +176,16 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
     close(input[1]);
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(answer, c.expected);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (answer == "no seccomp") {
+      not_run += std::string(c.what) + ": the kernel refuses the test a system-call filter. ";
+      continue;
+    }
+    EXPECT_EQ(answer, c.expected);
   }
+  if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 }  // namespace
