@@ -7,6 +7,7 @@
 
 #include "platform.h"
 #include "platform_in_use.h"
+#include "run_context.h"
 #include "run_settings.h"
 
 namespace textio {
@@ -24,15 +25,16 @@ handle open_message_file(const char* path) {
 
 // The host joins an entry and the name (the room allows one separator between them).
 handle open_in_directory(const char* entry, std::size_t length) {
-  char path[longest_path_entry + 1 + longest_message_file_name + 1];
-  if (!os().join_path(entry, length, file_name(), path, sizeof path)) return null_handle;
+  char* path = current_run().paths.search_entry;
+  constexpr std::size_t room = sizeof current_run().paths.search_entry;
+  if (!os().join_path(entry, length, file_name(), path, room)) return null_handle;
   return open_message_file(path);
 }
 
 handle search_path() {
-  char value[path_value_capacity];
-  const std::int64_t length = os().get_env("PATH", value, sizeof value);
-  if (length < 0 || length >= static_cast<std::int64_t>(sizeof value)) return null_handle;
+  char* value = current_run().paths.search_value;
+  const std::int64_t length = os().get_env("PATH", value, path_value_capacity);
+  if (length < 0 || length >= static_cast<std::int64_t>(path_value_capacity)) return null_handle;
   const auto end = static_cast<std::size_t>(length);
   const char separator = os().path_list_separator();
   std::size_t start = 0;

@@ -2,6 +2,8 @@
 // into a `failure` by the one table below, and this host's own policies (where the program's
 // "c:\temp\" lives, how PATH is read, what a terminal is, how "no sharing" is kept).
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform.h"
 
@@ -39,6 +42,7 @@ constexpr errno_mapping errno_table[] = {
     {EDQUOT, failure::disk_full},
     {EPIPE, failure::broken_pipe},
     {ENOMEM, failure::no_memory},
+    {ENOLCK, failure::lock_failed},
 };
 
 failure failure_of(int host_error) {
@@ -61,6 +65,53 @@ failure none_or_last(int rc) {
 
 int fd_of(handle h) {
   return static_cast<int>(h.value());
+}
+
+// Files the run opens are kept above the standard descriptors, so a low number is a standard
+// stream: the one kind of descriptor a parent may have left non-blocking.
+bool is_standard_stream(int fd) {
+  return fd >= 0 && fd <= 2;
+}
+
+// Waits until the descriptor is ready for the event; false when it cannot be waited on.
+bool wait_until_ready(int fd, short event) {
+  pollfd ready{fd, event, 0};
+  int rc;
+  do
+    rc = poll(&ready, 1, -1);
+  while (rc < 0 && errno == EINTR);
+  return rc > 0;
+}
+
+// An interrupted call is made again; a standard stream with nothing to read (or no room to
+// write) yet is waited on, as a blocking one would be.
+bool call_again(int fd, short event) {
+  if (errno == EINTR) return true;
+  return errno == EAGAIN && is_standard_stream(fd) && wait_until_ready(fd, event);
+}
+
+void ignore_signal(int sig) {
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  sigaction(sig, &ignored, nullptr);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name still leads to the open file itself (not through a link).
+bool path_names(const char* path, int fd) {
+  struct stat at_path, opened;
+  return lstat(path, &at_path) == 0 && fstat(fd, &opened) == 0 && same_file(at_path, opened);
+}
+
+// A lock another process holds is a sharing violation; any other refusal (no locks on this
+// file system, the kernel out of lock records) is a lock that failed.
+failure lock_exclusively(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return failure::none;
+  return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
 }
 
 // The program names its file in this directory; on this host that is the temporary directory.
@@ -105,7 +156,13 @@ class path_builder {
 
 class posix_platform final : public platform {
  public:
-  void begin_run() override {}
+  // A write to a pipe whose reader has gone, or past the file-size limit, then fails like any
+  // other write instead of ending the process. The signals a user sends keep what the program
+  // inherited.
+  void begin_run() override {
+    ignore_signal(SIGPIPE);
+    ignore_signal(SIGXFSZ);
+  }
 
   // The standard handles are taken once, at the start of the run: a descriptor that was closed
   // then stays a null handle, even after a later open has reused its number.
@@ -131,7 +188,7 @@ class posix_platform final : public platform {
     ssize_t got;
     do
       got = ::read(fd_of(h), buf, n);
-    while (got < 0 && errno == EINTR);
+    while (got < 0 && call_again(fd_of(h), POLLIN));
     return done(got);
   }
 
@@ -152,43 +209,49 @@ class posix_platform final : public platform {
     ssize_t put;
     do
       put = ::write(fd_of(h), buf, n);
-    while (put < 0 && errno == EINTR);
+    while (put < 0 && call_again(fd_of(h), POLLOUT));
     return done(put);
   }
 
   // A file without any write permission stands for a read-only file: like the read-only
   // attribute elsewhere, it can be neither deleted nor opened for writing (even by root, who
-  // passes every permission check). Unlinking ignores locks, so a file another process holds
-  // is refused here, as a host with share modes refuses it.
+  // passes every permission check). Unlinking ignores locks, so the file is opened and locked
+  // first, and unlinked while the lock is held: a file another process holds is refused, as a
+  // host with share modes refuses it, and one that another run has just put in its place is
+  // left alone.
   failure delete_file(const char* path) override {
-    if (is_read_only_file(path)) return failure::access_denied;
-    if (locked_by_another_process(path)) return failure::sharing_violation;
-    return none_or_last(unlink(path));
+    struct stat found;
+    if (lstat(path, &found) != 0) return last_failure();
+    // The run never opens through a link, so nothing can hold one.
+    if (S_ISLNK(found.st_mode)) return none_or_last(unlink(path));
+    if (is_read_only(found)) return failure::access_denied;
+    const int fd = open_without_following(path);
+    if (fd < 0) return last_failure();
+    failure outcome = lock_exclusively(fd);
+    if (outcome == failure::none && path_names(path, fd)) outcome = none_or_last(unlink(path));
+    ::close(fd);  // gives up the lock
+    return outcome;
   }
 
   open_result open_file(const char* path, open_mode mode) override {
-    int fd = -1;
     switch (mode) {
       case open_mode::read_write_always:
-        if (is_read_only_file(path)) return {null_handle, failure::access_denied};
-        fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        break;
+        return create_or_take(path);
       case open_mode::read_only_always:
-        fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        break;
+        return held_for_this_process(
+            ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path);
       case open_mode::read_existing:
-        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         break;
     }
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {null_handle, last_failure()};
-    if (mode == open_mode::read_existing && is_directory(fd)) {
+    if (is_directory(fd)) {
       ::close(fd);
       return {null_handle, failure::access_denied};  // a directory is not the file looked for
     }
     fd = above_standard_descriptors(fd);
     if (fd < 0) return {null_handle, last_failure()};
-    if (mode == open_mode::read_existing) return {handle(fd), failure::none};
-    return held_for_this_process(fd);
+    return {handle(fd), failure::none};
   }
 
   failure seek(handle h, std::int64_t offset) override {
@@ -251,9 +314,13 @@ class posix_platform final : public platform {
   [[noreturn]] void exit_process(int code) override { _exit(code); }
 
  private:
+  static bool is_read_only(const struct stat& sb) {
+    return S_ISREG(sb.st_mode) && (sb.st_mode & 0222) == 0;
+  }
+
   static bool is_read_only_file(const char* path) {
     struct stat sb;
-    return lstat(path, &sb) == 0 && S_ISREG(sb.st_mode) && (sb.st_mode & 0222) == 0;
+    return lstat(path, &sb) == 0 && is_read_only(sb);
   }
 
   static bool is_directory(int fd) {
@@ -261,23 +328,44 @@ class posix_platform final : public platform {
     return fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode);
   }
 
-  // An existing file whose lock another process holds; absent, a symbolic link or unreadable
-  // means nothing holds it.
-  static bool locked_by_another_process(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+  // Opens an existing file for its lock alone, whatever its permission bits let this user do
+  // with it, never through a link and never waiting (a FIFO).
+  static int open_without_following(const char* path) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr int accesses[] = {O_RDWR, O_WRONLY, O_RDONLY};
+    int fd = -1;
+    for (const int access : accesses) {
+      fd = ::open(path, access | flags);
+      if (fd >= 0) break;
+    }
+    return fd;
   }
 
-  // "Never shared with another process" is an exclusive lock held from the open to the close.
-  // A device is never locked: the run never closes one.
-  static open_result held_for_this_process(int fd) {
+  // A new file is created exclusively; an existing one is taken only when its lock is free. A
+  // run that finds the name taken again after it locked has lost the file to another run.
+  static open_result create_or_take(const char* path) {
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    const int created = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+    if (created >= 0 || errno != EEXIST) return held_for_this_process(created, path);
+    if (is_read_only_file(path)) return {null_handle, failure::access_denied};
+    const int existing = ::open(path, flags);
+    // Gone between the two opens: another run is replacing it.
+    if (existing < 0 && errno == ENOENT) return {null_handle, failure::sharing_violation};
+    return held_for_this_process(existing, path);
+  }
+
+  // "Never shared with another process" is an exclusive lock held from the open to the close,
+  // on the file the path names once the lock is held. A device is never locked: the run never
+  // closes one.
+  static open_result held_for_this_process(int fd, const char* path) {
+    if (fd < 0) return {null_handle, last_failure()};
+    fd = above_standard_descriptors(fd);
+    if (fd < 0) return {null_handle, last_failure()};
     struct stat sb;
     if (fstat(fd, &sb) == 0 && S_ISCHR(sb.st_mode)) return {handle(fd), failure::none};
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {handle(fd), failure::none};
-    const failure why = errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
+    failure why = lock_exclusively(fd);
+    if (why == failure::none && !path_names(path, fd)) why = failure::sharing_violation;
+    if (why == failure::none) return {handle(fd), failure::none};
     ::close(fd);
     return {null_handle, why};
   }
@@ -301,9 +389,13 @@ class posix_platform final : public platform {
 
 platform& host_platform() {
   // Built on first use, so that no run state lives at file scope; the host's standard handles are
-  // the process's own and are taken once per process.
-  static posix_platform the_host;
-  return the_host;
+  // the process's own and are taken once per process. Built in static room and checked by hand
+  // (the process has one thread): a guarded static would bring in the exception machinery. Never
+  // destroyed: the process ends through _exit.
+  alignas(posix_platform) static unsigned char room[sizeof(posix_platform)];
+  static posix_platform* the_host = nullptr;
+  if (the_host == nullptr) the_host = new (room) posix_platform;
+  return *the_host;
 }
 
 }  // namespace textio

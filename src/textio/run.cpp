@@ -1,6 +1,8 @@
 // run.cpp — start_run.
 #include "run.h"
 
+#include <new>
+
 #include "error_report.h"
 #include "extended.h"
 #include "platform_in_use.h"
@@ -9,9 +11,29 @@
 
 namespace textio {
 
+namespace {
+
+// The run's state lives in static room rather than on the stack, so the run needs no more stack
+// than a plain C program; it ends with the frame, also when a test's platform ends the run by
+// throwing. Runs started here never nest.
+class run_in_static_room {
+ public:
+  run_in_static_room(platform& host, const runtime_settings& settings)
+      : run_(new (room_) run_context(host, settings)) {}
+  ~run_in_static_room() { run_->~run_context(); }
+  run_in_static_room(const run_in_static_room&) = delete;
+  run_in_static_room& operator=(const run_in_static_room&) = delete;
+
+ private:
+  alignas(run_context) static inline unsigned char room_[sizeof(run_context)];
+  run_context* run_;
+};
+
+}  // namespace
+
 void start_run(platform& host, const runtime_settings& settings, void (*main_procedure)()) {
   set_up_arithmetic();
-  run_context run(host, settings);
+  const run_in_static_room run(host, settings);
   os().begin_run();
   // Take the standard handles before anything is opened (the error handle is never used).
   os().std_handle(std_stream::input);

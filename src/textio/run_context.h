@@ -13,6 +13,19 @@
 
 namespace textio {
 
+// The longest host path of a file the program names, with its terminating NUL.
+inline constexpr std::size_t host_path_capacity = 4096;
+
+// Room for the file names a run builds: the coordinate file's host path and the search for the
+// message file along PATH. Too large for the stack of a run that needs no more stack than a plain
+// C program; each is filled and used within one call, so every run may share the one room.
+
+struct path_room {
+  char host_path[host_path_capacity];
+  char search_value[path_value_capacity];
+  char search_entry[longest_path_entry + 1 + longest_message_file_name + 1];
+};
+
 class run_context {
  public:
   explicit run_context(platform& host, const runtime_settings& settings = {});
@@ -30,6 +43,7 @@ class run_context {
   reader_state reader;
   message_file_state message_file;
   statement_position position;
+  path_room& paths;
 
  private:
   platform* os_;

@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "platform_in_use.h"
 #include "record_writer.h"
+#include "run_context.h"
 #include "run_settings.h"
 #include "units.h"
 
@@ -14,7 +15,6 @@ namespace textio {
 namespace {
 
 constexpr std::int32_t highest_unit_number = 32767;
-constexpr std::size_t host_path_capacity = 4096;
 constexpr std::size_t pause_line_capacity = 80;
 
 constexpr char pause_line_feed[] = "\n";
@@ -104,12 +104,15 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
 
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
-  char path[host_path_capacity];
-  if (!host_path_of(c.id.name, path, sizeof path)) return st::cannot_open;
+  char* path = current_run().paths.host_path;
+  if (!host_path_of(c.id.name, path, host_path_capacity)) return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off
-    // at the first write; one that another process holds is left to it.
-    if (os().delete_file(path) == failure::sharing_violation) return st::sharing_violation;
+    // at the first write; one that another process holds is left to it, and so is one whose
+    // lock cannot be taken at all: nothing tells whether another process is using it.
+    const failure deleted = os().delete_file(path);
+    if (deleted == failure::sharing_violation) return st::sharing_violation;
+    if (deleted == failure::lock_failed) return st::cannot_open;
   }
   const status opened = open_host_file(c, path);
   if (opened != st::ok) return opened;

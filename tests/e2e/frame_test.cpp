@@ -50,8 +50,9 @@ TEST(Frame, PlantedSymbolicLinkIsReplacedAndItsTargetKept) {
 }
 
 TEST(Frame, OtherUsersLinkInStickyDirectoryIsRefused) {
-  if (!can_switch_user()) GTEST_SKIP() << "needs root to run the program as another user";
   private_dir dir;
+  if (const std::string why = why_nobody_cannot_run_in(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   const std::string sticky = dir.file("sticky");
   ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
@@ -72,8 +73,9 @@ TEST(Frame, OtherUsersLinkInStickyDirectoryIsRefused) {
 }
 
 TEST(Frame, ReadOnlyFileInAProtectedDirectoryIsLeftUnchanged) {
-  if (!can_switch_user()) GTEST_SKIP() << "needs root to run the program as another user";
   private_dir dir;
+  if (const std::string why = why_nobody_cannot_run_in(dir.path()); !why.empty())
+    GTEST_SKIP() << why;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   write_file(dir.file("coords.dat"), "old contents");
   ASSERT_EQ(chmod(dir.file("coords.dat").c_str(), 0444), 0);
@@ -93,8 +95,8 @@ TEST(Frame, ReadOnlyFileIsNeitherDeletedNorWrittenEvenByItsOwner) {
   };
   for (const row r : {row{"the invoking user", false}, row{"an unprivileged user", true}}) {
     SCOPED_TRACE(r.who);
-    if (r.as_nobody && !can_switch_user()) continue;
     private_dir dir;
+    if (r.as_nobody && !why_nobody_cannot_run_in(dir.path()).empty()) continue;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
     write_file(dir.file("coords.dat"), "old contents");
     ASSERT_EQ(chmod(dir.file("coords.dat").c_str(), 0444), 0);

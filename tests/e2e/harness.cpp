@@ -3,15 +3,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,18 +42,124 @@ std::vector<std::string> child_environment(const std::string& tmpdir, const run_
   return out;
 }
 
-[[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const auto& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env)
-    envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  execve(program.c_str(), argv.data(), envp.data());
-  _exit(127);
+// argv and envp are laid out before the fork: a child under a small memory limit must not
+// allocate between the fork and the program's start.
+class exec_plan {
+ public:
+  exec_plan(std::string program, const std::vector<std::string>& args, std::vector<std::string> env)
+      : program_(std::move(program)), args_(args), env_(std::move(env)) {
+    argv_.push_back(program_.data());
+    for (auto& a : args_)
+      argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+    for (auto& e : env_)
+      envp_.push_back(e.data());
+    envp_.push_back(nullptr);
+  }
+  [[noreturn]] void exec() const {
+    execve(program_.c_str(), argv_.data(), envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::string program_;
+  std::vector<std::string> args_;
+  std::vector<std::string> env_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+constexpr uid_t nobody = 65534;
+
+bool become_nobody() {
+  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
+// The kernel answers every flock() with the error: a file system without working locks.
+void make_flock_fail_with(int error) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xffff)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+    _exit(124);
+}
+
+// Everything the child inherits besides its descriptors and environment, set explicitly so the
+// outcome does not depend on how the test itself was started (a background job of a
+// non-interactive shell starts with SIGINT ignored, for one).
+void set_up_child(const run_options& o) {
+  if (o.as_nobody && !become_nobody()) _exit(125);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  for (int sig : o.ignored_signals)
+    signal(sig, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  umask(o.umask);
+  if (o.nonblocking_stdin) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+  for (const resource_limit& l : o.limits) {
+    const rlimit value{l.value, l.value};
+    if (setrlimit(l.resource, &value) != 0) _exit(123);
+  }
+  if (o.flock_error != 0) make_flock_fail_with(o.flock_error);
+}
+
+std::string nobody_program();
+
+std::string program_for(const run_options& o) {
+  if (!o.program.empty()) return o.program;
+  return o.as_nobody ? nobody_program() : survey_binary();
+}
+
+// Whether the unprivileged user may use path as asked (access(2) as that user).
+bool nobody_may(const std::string& path, int how) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(become_nobody() && access(path.c_str(), how) == 0 ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A copy of the program in a directory of its own that every user may enter: the build tree
+// may sit below a directory only its owner can enter.
+std::string nobody_program() {
+  static private_dir place;
+  static const std::string copy = [] {
+    chmod(place.path().c_str(), 0755);
+    const std::string path = place.file("survey");
+    std::filesystem::copy_file(survey_binary(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    chmod(path.c_str(), 0755);
+    return path;
+  }();
+  return copy;
+}
+
+// Reads the state letter of a process ('R', 'S', 'Z', ...) from the kernel's view of it.
+char process_state(int pid) {
+  const std::string stat =
+      read_file_if_exists("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  const std::size_t close_paren = stat.rfind(')');
+  return close_paren == std::string::npos || close_paren + 2 >= stat.size() ? 'Z'
+                                                                            : stat[close_paren + 2];
+}
+
+// Waits until the process sleeps (true) or has ended (false), at most a minute.
+bool sleeps_before_ending(int pid) {
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  while (clock_type::now() < deadline) {
+    const char state = process_state(pid);
+    if (state == 'S') return true;
+    if (state == 'Z' || state == 'X') return false;
+    usleep(1000);
+  }
+  return false;
 }
 
 void set_nonblocking(int fd) {
@@ -86,6 +197,17 @@ bool can_switch_user() {
   return geteuid() == 0;
 }
 
+std::string why_nobody_cannot_run_in(const std::string& dir) {
+  if (!can_switch_user()) return "needs root to run the program as another user";
+  const std::string program = nobody_program();
+  if (!nobody_may(program, X_OK))
+    return "the unprivileged user cannot reach a copy of the program at " + program;
+  const std::string parent = std::filesystem::path(dir).parent_path().string();
+  if (!nobody_may(parent, X_OK))
+    return "the unprivileged user cannot enter " + parent + ", where the test's files live";
+  return "";
+}
+
 std::string survey_binary() {
   return SURVEY_BINARY;
 }
@@ -114,8 +236,7 @@ run_result run_survey(const std::string& tmpdir, const run_options& o) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
-  const std::string program = o.program.empty() ? survey_binary() : o.program;
-  const auto env = child_environment(tmpdir, o);
+  const exec_plan plan(program_for(o), o.args, child_environment(tmpdir, o));
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(o.cwd.empty() ? tmpdir.c_str() : o.cwd.c_str()) != 0) _exit(126);
@@ -127,11 +248,10 @@ run_result run_survey(const std::string& tmpdir, const run_options& o) {
       dup2(out_pipe[1], 1);
     }
     dup2(err_pipe[1], 2);
-    if (o.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(125);
     if (o.close_stdin) close(0);
     if (o.close_stdout) close(1);
-    exec_child(program, o.args, env);
+    set_up_child(o);
+    plan.exec();
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -183,12 +303,112 @@ run_result run_survey(const std::string& tmpdir, const run_options& o) {
   return result;
 }
 
-terminal_run::terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env) {
-  run_options o;
-  auto env = child_environment(tmpdir, o);
+live_run::live_run(const std::string& tmpdir, const run_options& o) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  const exec_plan plan(program_for(o), o.args, child_environment(tmpdir, o));
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    if (chdir(o.cwd.empty() ? tmpdir.c_str() : o.cwd.c_str()) != 0) _exit(126);
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    set_up_child(o);
+    plan.exec();
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  input_ = in_pipe[1];
+  output_ = out_pipe[0];
+  errors_ = err_pipe[0];
+  signal(SIGPIPE, SIG_IGN);  // a program that has ended must not end the test with it
+}
+
+live_run::~live_run() {
+  if (!reaped_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  for (int fd : {input_, output_, errors_})
+    if (fd >= 0) close(fd);
+}
+
+bool live_run::pump() {
+  pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+  if (output_ < 0 && errors_ < 0) return false;
+  poll(fds, 2, 100);
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+    if (n > 0) {
+      (i == 0 ? result_.output : result_.errors).append(buf, static_cast<std::size_t>(n));
+    } else {
+      close(fds[i].fd);
+      (i == 0 ? output_ : errors_) = -1;
+    }
+  }
+  return output_ >= 0;
+}
+
+bool live_run::wait_for(const std::string& text) {
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  for (;;) {
+    const std::size_t at = result_.output.find(text, search_from_);
+    if (at != std::string::npos) {
+      search_from_ = at + text.size();
+      return true;
+    }
+    if (output_ < 0 || clock_type::now() >= deadline) return false;
+    pump();
+  }
+}
+
+void live_run::send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (input_ >= 0 && done < bytes.size()) {
+    const ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return;  // the program has ended
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void live_run::close_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void live_run::close_output_reader() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
+bool live_run::waits_for_input() {
+  return sleeps_before_ending(pid_);
+}
+
+run_result live_run::finish() {
+  close_input();
+  const auto deadline = clock_type::now() + std::chrono::seconds(60);
+  while ((output_ >= 0 || errors_ >= 0) && clock_type::now() < deadline)
+    pump();
+  if (output_ >= 0 || errors_ >= 0) kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  reaped_ = true;
+  result_.exit_status = decode_status(status, &result_.signal);
+  return result_;
+}
+
+terminal_run::terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env,
+                           const run_options& inherited) {
+  auto env = child_environment(tmpdir, inherited);
   for (const auto& e : extra_env)
     env.push_back(e);
-  const std::string program = survey_binary();
+  const exec_plan plan(program_for(inherited), inherited.args, env);
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -199,7 +419,8 @@ terminal_run::terminal_run(const std::string& tmpdir, const std::vector<std::str
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(0, TCSANOW, &t);
     if (chdir(tmpdir.c_str()) != 0) _exit(126);
-    exec_child(program, {}, env);
+    set_up_child(inherited);
+    plan.exec();
   }
   set_nonblocking(master_);
 }
@@ -252,6 +473,11 @@ void terminal_run::type(const std::string& bytes) {
     else if (errno != EAGAIN)
       return;
   }
+}
+
+bool terminal_run::waits_for_input() {
+  pump(std::chrono::milliseconds(0));
+  return sleeps_before_ending(pid_);
 }
 
 bool terminal_run::still_running_after(std::chrono::milliseconds wait) {

@@ -2,6 +2,9 @@
 // pseudo-terminal, a private TMPDIR and working directory, and everything it leaves behind.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -24,6 +27,14 @@ class private_dir {
   std::string path_;
 };
 
+// A resource limit the child starts with (soft and hard alike).
+struct resource_limit {
+  int resource;
+  rlim_t value;
+};
+
+// What a child inherits is set explicitly, whatever the test process itself inherited: every
+// signal starts at its default action with none blocked, unless listed here.
 struct run_options {
   std::string input;                       // bytes for standard input (a pipe)
   std::vector<std::string> args;           // extra command-line arguments
@@ -32,13 +43,23 @@ struct run_options {
   std::string cwd;                         // working directory ("" = the TMPDIR directory)
   bool close_stdin = false;
   bool close_stdout = false;
-  std::string stdout_file;  // redirect standard output to this file
-  std::string program;      // "" = build/survey
-  bool as_nobody = false;   // run as the unprivileged user 65534 (needs root)
+  std::string stdout_file;             // redirect standard output to this file
+  std::string program;                 // "" = build/survey
+  bool as_nobody = false;              // run as the unprivileged user 65534 (needs root)
+  std::vector<int> ignored_signals;    // started with these ignored
+  std::vector<resource_limit> limits;  // applied just before the program starts
+  bool nonblocking_stdin = false;      // standard input's open file left non-blocking
+  mode_t umask = 022;
+  // When set, every flock() of the program fails with this error (the child ends with status 124
+  // before the program starts when the kernel refuses the filter).
+  int flock_error = 0;
 };
 
 // Whether this test process may start programs as another user.
 bool can_switch_user();
+// Why the unprivileged user cannot run the program with its files in dir ("" when it can). The
+// program it runs is a copy in a place that user can enter, wherever the build tree lives.
+std::string why_nobody_cannot_run_in(const std::string& dir);
 
 struct run_result {
   std::string output;    // standard output
@@ -55,10 +76,42 @@ void write_file(const std::string& path, const std::string& data);
 // Runs the program with TMPDIR set to tmpdir and waits for it (at most 60 seconds).
 run_result run_survey(const std::string& tmpdir, const run_options& options);
 
+// A run whose standard input and output the test drives step by step: answers are sent when a
+// prompt shows, and the reader of the output may go away at any point.
+class live_run {
+ public:
+  live_run(const std::string& tmpdir, const run_options& options);
+  ~live_run();
+  live_run(const live_run&) = delete;
+  live_run& operator=(const live_run&) = delete;
+  // Waits until the output shows text after the previous match (false when the output ends).
+  bool wait_for(const std::string& text);
+  void send(const std::string& bytes);
+  void close_input();
+  void close_output_reader();  // the reader goes away; later writes meet a broken pipe
+  // Waits until the program sleeps in the kernel (waiting for input) or has ended; true when
+  // it sleeps.
+  bool waits_for_input();
+  // Closes the input, takes the rest of the output and waits for the end.
+  run_result finish();
+  const std::string& output() const { return result_.output; }
+
+ private:
+  bool pump();  // false when the output has ended
+  int input_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+  int pid_ = -1;
+  bool reaped_ = false;
+  std::size_t search_from_ = 0;
+  run_result result_;
+};
+
 // A run on a pseudo-terminal: the test waits for texts on the screen and types lines.
 class terminal_run {
  public:
-  terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env = {});
+  terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env = {},
+               const run_options& inherited = {});
   ~terminal_run();
   // Waits until the screen shows text after what was on it when the last line was typed
   // (false on timeout or end).
@@ -66,6 +119,8 @@ class terminal_run {
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
   void type(const std::string& bytes);
   void type_line(const std::string& line) { type(line + "\n"); }
+  // Waits until the program sleeps in the kernel or has ended; true when it sleeps.
+  bool waits_for_input();
   // Whether the process is still running after the given time.
   bool still_running_after(std::chrono::milliseconds wait);
   // Waits for the exit and returns its status (-1 on a signal).

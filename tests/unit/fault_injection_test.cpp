@@ -250,12 +250,48 @@ const expectation expectations[] = {
      failure::other,
      {0, 0, named_unit::none, file_state::complete},
      {}},
+
+    // What the host reports for a reader of the console that has gone away (the broken-pipe
+    // signal is ignored), a size limit on a redirected console (the file-size signal likewise),
+    // a coordinate file that another run holds, and a lock that cannot be taken at all. A
+    // standard input left non-blocking never fails: the host waits on it.
+    {fault_kind::console_write,
+     failure::broken_pipe,
+     {4, 125, named_unit::stdout_unit, file_state::finished_locations},
+     outcome{4, 125, named_unit::stdout_unit, file_state::finished_locations}},
+    {fault_kind::console_write,
+     failure::disk_full,
+     {4, 125, named_unit::stdout_unit, file_state::finished_locations},
+     {}},
+    {fault_kind::stop_write,
+     failure::broken_pipe,
+     {4, 125, named_unit::stdout_unit, file_state::complete},
+     {}},
+    {fault_kind::delete_old,
+     failure::sharing_violation,
+     {4, 160, named_unit::coords_unit, file_state::as_before_run},
+     {}},
+    {fault_kind::delete_old,
+     failure::lock_failed,
+     {4, 137, named_unit::coords_unit, file_state::as_before_run},
+     {}},
+    {fault_kind::create_open,
+     failure::sharing_violation,
+     {4, 160, named_unit::coords_unit, file_state::as_opened},
+     {}},
+    {fault_kind::create_open,
+     failure::lock_failed,
+     {4, 137, named_unit::coords_unit, file_state::as_opened},
+     {}},
 };
 
-const expectation& expectation_for(fault_kind kind) {
+// Every row for the kind: the first is the kind's ordinary failure, the others the host's own.
+std::vector<const expectation*> expectations_for(fault_kind kind) {
+  std::vector<const expectation*> rows;
   for (const expectation& e : expectations)
-    if (e.kind == kind) return e;
-  throw std::logic_error("no expectation for a fault kind");
+    if (e.kind == kind) rows.push_back(&e);
+  if (rows.empty()) throw std::logic_error("no expectation for a fault kind");
+  return rows;
 }
 
 // The ways of running the session that the sweep covers.
@@ -485,14 +521,13 @@ class fault_sweep {
 
   const clean_session& clean() const { return clean_; }
 
-  // Runs the session with call number index + 1 failing (or, for a write, writing short) and
-  // checks everything the expectation table says about it.
-  void check(std::size_t index, bool short_write) {
-    const fault_kind kind = clean_.kind_of(index);
-    const expectation& e = expectation_for(kind);
+  // Runs the session with call number index + 1 failing as the row says (or, for a write,
+  // writing short) and checks everything the row says about it.
+  void check(std::size_t index, bool short_write, const expectation& e) {
     const outcome& want = short_write ? e.short_write.value() : e.failed;
     SCOPED_TRACE(std::string(clean_.setup().what) + ": call " + std::to_string(index + 1) + " (" +
-                 clean_.calls[index].name + ")" + (short_write ? " written short" : " failing"));
+                 clean_.calls[index].name + ")" + (short_write ? " written short" : " failing") +
+                 " with failure " + std::to_string(static_cast<int>(e.fail_with)));
 
     in_process_run r;
     r.call_limit = 10'000;  // a clean session makes fewer than 200 calls
@@ -591,7 +626,8 @@ const session_setup sessions[] = {
 
 TEST(FaultInjection, EveryPlatformCallOfASevenLocationSessionFailsAsTheTableSays) {
   std::size_t fault_points = 0;
-  std::vector<bool> kinds_met(std::size(expectations), false);
+  constexpr auto kind_count = static_cast<std::size_t>(fault_kind::pause_terminal_check) + 1;
+  std::vector<bool> kinds_met(kind_count, false);
   for (const session_setup& setup : sessions) {
     fault_sweep sweep(setup);
     const clean_session& clean = sweep.clean();
@@ -603,11 +639,13 @@ TEST(FaultInjection, EveryPlatformCallOfASevenLocationSessionFailsAsTheTableSays
       ASSERT_EQ(clean.counted[i], clean.calls[i].name);
       const fault_kind kind = clean.kind_of(i);
       kinds_met[static_cast<std::size_t>(kind)] = true;
-      sweep.check(i, false);
-      ++fault_points;
-      if (expectation_for(kind).short_write) {
-        sweep.check(i, true);
+      for (const expectation* e : expectations_for(kind)) {
+        sweep.check(i, false, *e);
         ++fault_points;
+        if (e->short_write) {
+          sweep.check(i, true, *e);
+          ++fault_points;
+        }
       }
     }
   }

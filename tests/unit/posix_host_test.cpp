@@ -1,0 +1,192 @@
+// posix_host_test.cpp — what the POSIX host answers when the system refuses: a pipe whose reader
+// has gone, a file-size limit, a standard input left non-blocking, a lock the kernel cannot take
+// and memory it does not have. Each case runs in a child process of its own, which starts with
+// every signal at its default action, so nothing it changes reaches the test process.
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "textio/platform.h"
+
+namespace textio {
+namespace {
+
+std::string name_of(failure f) {
+  switch (f) {
+    case failure::none:
+      return "none";
+    case failure::disk_full:
+      return "disk_full";
+    case failure::broken_pipe:
+      return "broken_pipe";
+    case failure::lock_failed:
+      return "lock_failed";
+    case failure::sharing_violation:
+      return "sharing_violation";
+    default:
+      return "failure " + std::to_string(static_cast<int>(f));
+  }
+}
+
+// The kernel answers every flock() with ENOLCK, as a file system without locks does.
+bool make_locks_fail() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// Waits until the process sleeps in the kernel (true) or has ended (false).
+bool sleeps(pid_t pid) {
+  for (int tries = 0; tries < 60'000; ++tries) {
+    std::string stat;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+      char buf[512];
+      stat.assign(buf, std::fread(buf, 1, sizeof buf, f));
+      std::fclose(f);
+    }
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
+    if (stat[paren + 2] == 'S') return true;
+    if (stat[paren + 2] == 'Z') return false;
+    usleep(1000);
+  }
+  return false;
+}
+
+struct host_case {
+  const char* what;
+  // Runs in the child, on a directory of its own; what it returns is compared.
+  std::function<std::string(platform&, const std::string& dir)> child;
+  std::string expected;
+  // Runs in the test process while the child runs (given the child and the write end of its
+  // standard input).
+  std::function<void(pid_t, int)> parent = [](pid_t, int) {};
+};
+
+const host_case cases[] = {
+    {"a write to a pipe whose reader has gone",
+     [](platform& host, const std::string&) {
+       int ends[2];
+       if (pipe(ends) != 0) return std::string("no pipe");
+       close(ends[0]);
+       host.begin_run();
+       return name_of(host.write(handle(ends[1]), "lost", 4).error);
+     },
+     "broken_pipe"},
+    {"writes past the file-size limit",
+     [](platform& host, const std::string& dir) {
+       const rlimit ten_bytes{10, 10};
+       setrlimit(RLIMIT_FSIZE, &ten_bytes);
+       host.begin_run();
+       const std::string path = dir + "/limited";
+       const open_result file = host.open_file(path.c_str(), open_mode::read_write_always);
+       if (file.error != failure::none) return "open: " + name_of(file.error);
+       const io_result first = host.write(file.h, "0123456789ABCDEF", 16);
+       const io_result second = host.write(file.h, "GHIJ", 4);
+       return std::to_string(first.count) + " " + name_of(first.error) + ", " +
+              name_of(second.error);
+     },
+     "10 none, disk_full"},
+    {"a read of a non-blocking standard input with nothing in it yet",
+     [](platform& host, const std::string&) {
+       host.begin_run();
+       fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+       char line[16];
+       const io_result r = host.read(host.std_handle(std_stream::input), line, sizeof line);
+       return name_of(r.error) + " " + std::string(line, static_cast<std::size_t>(r.count));
+     },
+     "none typed\n",
+     [](pid_t child, int input) {
+       // Only once the child waits: a read that did not wait would have failed by then.
+       if (sleeps(child)) (void)!write(input, "typed\n", 6);
+     }},
+    {"a lock the kernel cannot take, on a new file and on an old one",
+     [](platform& host, const std::string& dir) {
+       host.begin_run();
+       const std::string fresh = dir + "/fresh", old = dir + "/old";
+       close(open(old.c_str(), O_WRONLY | O_CREAT, 0644));
+       if (!make_locks_fail()) return std::string("no seccomp");
+       const open_result opened = host.open_file(fresh.c_str(), open_mode::read_write_always);
+       const failure deleted = host.delete_file(old.c_str());
+       return name_of(opened.error) + ", " + name_of(deleted) +
+              (access(old.c_str(), F_OK) == 0 ? ", old file kept" : ", old file gone");
+     },
+     "lock_failed, lock_failed, old file kept"},
+    {"more memory than the host has",
+     [](platform& host, const std::string&) {
+       const rlimit small{64u << 20, 64u << 20};
+       setrlimit(RLIMIT_AS, &small);
+       void* block = host.allocate(std::size_t{1} << 30);
+       return std::string(block == nullptr ? "nothing" : "a block");
+     },
+     "nothing"},
+};
+
+TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
+  std::string not_run;
+  for (const host_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char dir[] = "/tmp/posix-host-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    int result[2], input[2];
+    ASSERT_EQ(pipe(result), 0);
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+      dup2(input[0], 0);
+      close(input[1]);
+      close(result[0]);
+      const std::string answer = c.child(host_platform(), dir);
+      (void)!write(result[1], answer.data(), answer.size());
+      _exit(0);
+    }
+    close(input[0]);
+    close(result[1]);
+    c.parent(pid, input[1]);
+    std::string answer;
+    char buf[256];
+    for (ssize_t n; (n = read(result[0], buf, sizeof buf)) > 0;)
+      answer.append(buf, static_cast<std::size_t>(n));
+    close(result[0]);
+    close(input[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (answer == "no seccomp") {
+      not_run += std::string(c.what) + ": the kernel refuses the test a system-call filter. ";
+      continue;
+    }
+    EXPECT_EQ(answer, c.expected);
+  }
+  if (!not_run.empty()) GTEST_SKIP() << not_run;
+}
+
+}  // namespace
+}  // namespace textio
