@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -47,19 +48,38 @@ std::string first_existing(std::initializer_list<const char*> candidates) {
   return "";
 }
 
-// Where the Windows build and its Wine prefix are.
+// The user the read-only case runs as: Wine, like the kernel, lets root write any file.
+constexpr unsigned unprivileged_id = 65534;
+
+// Where the Windows build and its Wine prefixes are: one for root, one for the unprivileged user
+// (Wine serves only the owner of a prefix).
 struct windows_side {
   std::string build = from_env("SURVEY_WIN64_BUILD");
   std::string loader = first_existing({"/usr/lib/wine/wine64", "/usr/bin/wine64"});
   std::string server = first_existing({"/usr/lib/wine/wineserver64", "/usr/bin/wineserver"});
-  std::string prefix() const { return build + "/wineprefix"; }
-  // Wine's own scratch files; one place for every run, so that all of them share one server.
-  std::string scratch() const { return build + "/wine-scratch"; }
-  std::string temp() const { return prefix() + "/drive_c/temp"; }
-  std::string coords() const { return temp() + "/coords.dat"; }
+  std::string prefix(bool unprivileged) const {
+    return build + (unprivileged ? "/wineprefix-unprivileged" : "/wineprefix");
+  }
+  // Home and scratch space of Wine's runs, one per user; the server is found through it, so
+  // every run of a user shares one server.
+  std::string scratch(bool unprivileged = false) const {
+    return build + (unprivileged ? "/wine-scratch-unprivileged" : "/wine-scratch");
+  }
+  std::string temp(bool unprivileged) const { return prefix(unprivileged) + "/drive_c/temp"; }
+  std::string coords(bool unprivileged) const { return temp(unprivileged) + "/coords.dat"; }
   std::string exe(const std::string& name) const { return build + "/" + name + ".exe"; }
-  std::string environment() const {
-    return "WINEPREFIX='" + prefix() + "' WINEDEBUG=-all TMPDIR='" + scratch() + "' ";
+  std::map<std::string, std::string> environment(bool unprivileged) const {
+    return {{"WINEPREFIX", prefix(unprivileged)},
+            {"WINEDEBUG", "-all"},
+            {"HOME", scratch(unprivileged)},
+            {"TMPDIR", scratch(unprivileged)}};
+  }
+  std::string command(bool unprivileged, const std::string& program) const {
+    std::string line = unprivileged ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    line += "env";
+    for (const auto& [k, v] : environment(unprivileged))
+      line += " " + k + "='" + v + "'";
+    return line + " " + program;
   }
 };
 
@@ -68,30 +88,47 @@ const windows_side& windows() {
   return side;
 }
 
+void give_to_unprivileged_user(const std::string& path) {
+  if (chown(path.c_str(), unprivileged_id, unprivileged_id) != 0) ADD_FAILURE() << "chown " << path;
+}
+
 bool run_quietly(const std::string& command) {
   return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0;
 }
 
-// The prefix is made once (the first run of the suite takes a while); one server stays up for the
-// whole suite, started apart from every run, so that no run's pipes are held open by it.
-class wine_prefix : public testing::Environment {
+// The prefixes are made once (the first run of the suite takes a while); each user's server stays
+// up for the whole suite.
+class wine_prefixes : public testing::Environment {
  public:
   void SetUp() override {
     const windows_side& w = windows();
     if (w.build.empty() || w.loader.empty()) return;
-    fs::create_directories(w.scratch());
-    if (!fs::exists(w.prefix() + "/system.reg"))
-      run_quietly("WINEDLLOVERRIDES='mscoree,mshtml=' " + w.environment() + w.loader +
-                  " wineboot -i");
-    run_quietly(w.environment() + w.server + " -p");
+    for (const bool unprivileged : {false, true}) {
+      fs::create_directories(w.scratch(unprivileged));
+      if (unprivileged) give_to_unprivileged_user(w.scratch(unprivileged));
+      if (fs::exists(w.prefix(unprivileged) + "/drive_c/windows/system32/kernel32.dll")) continue;
+      fs::create_directories(w.prefix(unprivileged));
+      if (unprivileged) give_to_unprivileged_user(w.prefix(unprivileged));
+      run_quietly("WINEDLLOVERRIDES='mscoree,mshtml=' " +
+                  w.command(unprivileged, w.loader + " wineboot -i"));
+    }
+    // The first program of a session starts the system's own background processes, which stay
+    // with the server and keep whatever standard handles they were given: give them none of a
+    // run's.
+    for (const bool unprivileged : {false, true}) {
+      run_quietly(w.command(unprivileged, w.server + " -p"));
+      run_quietly(w.command(unprivileged, w.loader + " wineboot"));
+    }
   }
   void TearDown() override {
     const windows_side& w = windows();
-    if (!w.build.empty() && !w.server.empty()) run_quietly(w.environment() + w.server + " -k");
+    if (w.build.empty() || w.server.empty()) return;
+    for (const bool unprivileged : {false, true})
+      run_quietly(w.command(unprivileged, w.server + " -k"));
   }
 };
 [[maybe_unused]] testing::Environment* const prefix_environment =
-    testing::AddGlobalTestEnvironment(new wine_prefix);
+    testing::AddGlobalTestEnvironment(new wine_prefixes);
 
 // What a run starts from, the same on both hosts.
 enum class answers_from { pipe, file, null_device };
@@ -187,9 +224,8 @@ class windows_holder {
       dup2(from_child[1], 1);
       for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
         close(fd);
-      setenv("WINEPREFIX", w.prefix().c_str(), 1);
-      setenv("WINEDEBUG", "-all", 1);
-      setenv("TMPDIR", w.scratch().c_str(), 1);
+      for (const auto& [k, v] : w.environment(false))
+        setenv(k.c_str(), v.c_str(), 1);
       const std::string exe = w.exe("hold_file");
       execl(w.loader.c_str(), w.loader.c_str(), exe.c_str(), "c:\\temp\\coords.dat", nullptr);
       _exit(127);
@@ -233,11 +269,18 @@ std::string windows_name_of(const std::string& unix_path) {
 
 outcome run_on_windows(const scenario& s) {
   const windows_side& w = windows();
-  fs::remove_all(w.temp());
-  if (!s.temp_missing) fs::create_directories(w.temp());
-  place_old_file(w.coords(), s);
+  const bool unprivileged = s.read_only;
+  fs::remove_all(w.temp(unprivileged));
+  if (!s.temp_missing) fs::create_directories(w.temp(unprivileged));
+  place_old_file(w.coords(unprivileged), s);
   private_dir work;
-  run_options o{.env = {{"WINEPREFIX", w.prefix()}, {"WINEDEBUG", "-all"}}, .cwd = work.path()};
+  run_options o{.env = w.environment(unprivileged), .cwd = work.path()};
+  if (unprivileged) {
+    give_to_unprivileged_user(w.temp(unprivileged));
+    if (s.old_file) give_to_unprivileged_user(w.coords(unprivileged));
+    o.cwd = "/";
+    o.as_nobody = true;
+  }
   const std::string message_file = read_file(w.build + "/coord.err");
   if (s.message_file == message_file_in::working_directory)
     write_file(work.file("coord.err"), message_file);
@@ -252,7 +295,7 @@ outcome run_on_windows(const scenario& s) {
   if (s.output_to_file) o.stdout_file = work.file("console.txt");
   std::optional<windows_holder> holder;
   if (s.held) {
-    write_file(w.coords(), s.old_file.value_or(""));
+    write_file(w.coords(false), s.old_file.value_or(""));
     holder.emplace();
     EXPECT_TRUE(holder->held()) << "the second process could not take the file";
   }
@@ -261,7 +304,7 @@ outcome run_on_windows(const scenario& s) {
       {}};
   holder.reset();
   take_console(out, s, o.stdout_file);
-  out.file = read_file_if_exists(w.coords());
+  out.file = read_file_if_exists(w.coords(unprivileged));
   return out;
 }
 
@@ -281,7 +324,9 @@ class WineRuns : public testing::Test {
     EXPECT_EQ(windows.run.exit_status, native.run.exit_status) << windows.run.errors;
     EXPECT_EQ(windows.run.output, native.run.output) << windows.run.errors;
     EXPECT_EQ(windows.file.has_value(), native.file.has_value());
-    if (windows.file && native.file) EXPECT_EQ(*windows.file, *native.file);
+    if (windows.file && native.file) {
+      EXPECT_EQ(*windows.file, *native.file);
+    }
     return windows;
   }
 };
