@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that only the Windows step needs (make windows, windows-test,
-# windows-package): the MinGW-w64 cross compilers of both architectures, in the thread model that
-# needs no thread DLL, and Wine to run the 64-bit build. `make run` and `make test` never call it.
+# Installs the Debian packages of the Windows step (make windows, windows-test, windows-package):
+# CMake and the build machine's own compiler for the message-file generator, the MinGW-w64 cross
+# compilers of both architectures in the thread model that needs no thread DLL, their binutils
+# (objdump checks the imports), Wine to run the 64-bit build, and util-linux's setpriv for the
+# suite's unprivileged runs. `make run` and `make test` never call it.
 set -euo pipefail
-needed=(g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64-x86-64
-  binutils-mingw-w64-i686 wine wine64)
+needed=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux)
 missing=()
 for p in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,7 @@
 // uint128.h — unsigned 128-bit integers for the wide steps of the software arithmetic and of the
 // decimal digits. The compiler's own type where it has one; on targets without it (32-bit x86)
-// a class with the same wrap-around arithmetic. TEXTIO_PORTABLE_UINT128 forces the class, so
-// that it can be tested on a host that has the built-in type.
+// portable_uint128, a class with the same wrap-around arithmetic, which is defined everywhere so
+// that it is tested against the built-in type. TEXTIO_PORTABLE_UINT128 forces the class.
 #pragma once
 
 #include <compare>
@@ -10,78 +10,72 @@
 
 namespace textio {
 
-#if defined(__SIZEOF_INT128__) && !defined(TEXTIO_PORTABLE_UINT128)
-
-using uint128 = unsigned __int128;
-
-#else
-
-class uint128 {
+class portable_uint128 {
  public:
-  constexpr uint128() = default;
+  constexpr portable_uint128() = default;
   // Converts like the built-in type: a negative value is sign-extended.
   template <class T>
   requires std::is_integral_v<T>
-  constexpr uint128(T v) : low_(static_cast<std::uint64_t>(v)), high_(sign_fill(v)) {}
+  constexpr portable_uint128(T v) : low_(static_cast<std::uint64_t>(v)), high_(sign_fill(v)) {}
 
   explicit constexpr operator std::uint64_t() const { return low_; }
 
-  friend constexpr bool operator==(uint128 a, uint128 b) = default;
-  friend constexpr std::strong_ordering operator<=>(uint128 a, uint128 b) {
+  friend constexpr bool operator==(portable_uint128 a, portable_uint128 b) = default;
+  friend constexpr std::strong_ordering operator<=>(portable_uint128 a, portable_uint128 b) {
     if (a.high_ != b.high_) return a.high_ <=> b.high_;
     return a.low_ <=> b.low_;
   }
 
-  friend constexpr uint128 operator+(uint128 a, uint128 b) {
+  friend constexpr portable_uint128 operator+(portable_uint128 a, portable_uint128 b) {
     const std::uint64_t low = a.low_ + b.low_;
     return {a.high_ + b.high_ + (low < a.low_ ? 1 : 0), low};
   }
-  friend constexpr uint128 operator-(uint128 a, uint128 b) {
+  friend constexpr portable_uint128 operator-(portable_uint128 a, portable_uint128 b) {
     return {a.high_ - b.high_ - (a.low_ < b.low_ ? 1 : 0), a.low_ - b.low_};
   }
-  friend constexpr uint128 operator*(uint128 a, uint128 b) {
-    uint128 p = full_product(a.low_, b.low_);
+  friend constexpr portable_uint128 operator*(portable_uint128 a, portable_uint128 b) {
+    portable_uint128 p = full_product(a.low_, b.low_);
     p.high_ += a.low_ * b.high_ + a.high_ * b.low_;
     return p;
   }
-  friend constexpr uint128 operator/(uint128 a, uint128 b) {
-    uint128 remainder;
+  friend constexpr portable_uint128 operator/(portable_uint128 a, portable_uint128 b) {
+    portable_uint128 remainder;
     return divide(a, b, remainder);
   }
-  friend constexpr uint128 operator%(uint128 a, uint128 b) {
-    uint128 remainder;
+  friend constexpr portable_uint128 operator%(portable_uint128 a, portable_uint128 b) {
+    portable_uint128 remainder;
     divide(a, b, remainder);
     return remainder;
   }
 
-  friend constexpr uint128 operator<<(uint128 a, int n) {
+  friend constexpr portable_uint128 operator<<(portable_uint128 a, int n) {
     if (n <= 0) return a;
     if (n >= 128) return {};
     if (n >= 64) return {a.low_ << (n - 64), 0};
     return {(a.high_ << n) | (a.low_ >> (64 - n)), a.low_ << n};
   }
-  friend constexpr uint128 operator>>(uint128 a, int n) {
+  friend constexpr portable_uint128 operator>>(portable_uint128 a, int n) {
     if (n <= 0) return a;
     if (n >= 128) return {};
     if (n >= 64) return {0, a.high_ >> (n - 64)};
     return {a.high_ >> n, (a.low_ >> n) | (a.high_ << (64 - n))};
   }
-  friend constexpr uint128 operator|(uint128 a, uint128 b) {
+  friend constexpr portable_uint128 operator|(portable_uint128 a, portable_uint128 b) {
     return {a.high_ | b.high_, a.low_ | b.low_};
   }
-  friend constexpr uint128 operator&(uint128 a, uint128 b) {
+  friend constexpr portable_uint128 operator&(portable_uint128 a, portable_uint128 b) {
     return {a.high_ & b.high_, a.low_ & b.low_};
   }
 
-  constexpr uint128& operator+=(uint128 b) { return *this = *this + b; }
-  constexpr uint128& operator-=(uint128 b) { return *this = *this - b; }
-  constexpr uint128& operator*=(uint128 b) { return *this = *this * b; }
-  constexpr uint128& operator|=(uint128 b) { return *this = *this | b; }
-  constexpr uint128& operator<<=(int n) { return *this = *this << n; }
-  constexpr uint128& operator>>=(int n) { return *this = *this >> n; }
+  constexpr portable_uint128& operator+=(portable_uint128 b) { return *this = *this + b; }
+  constexpr portable_uint128& operator-=(portable_uint128 b) { return *this = *this - b; }
+  constexpr portable_uint128& operator*=(portable_uint128 b) { return *this = *this * b; }
+  constexpr portable_uint128& operator|=(portable_uint128 b) { return *this = *this | b; }
+  constexpr portable_uint128& operator<<=(int n) { return *this = *this << n; }
+  constexpr portable_uint128& operator>>=(int n) { return *this = *this >> n; }
 
  private:
-  constexpr uint128(std::uint64_t high, std::uint64_t low) : low_(low), high_(high) {}
+  constexpr portable_uint128(std::uint64_t high, std::uint64_t low) : low_(low), high_(high) {}
 
   template <class T>
   static constexpr std::uint64_t sign_fill(T v) {
@@ -90,7 +84,7 @@ class uint128 {
   }
 
   // The exact product of two 64-bit values, from four 32-bit partial products.
-  static constexpr uint128 full_product(std::uint64_t a, std::uint64_t b) {
+  static constexpr portable_uint128 full_product(std::uint64_t a, std::uint64_t b) {
     constexpr std::uint64_t half = 0xFFFFFFFFu;
     const std::uint64_t ll = (a & half) * (b & half);
     const std::uint64_t lh = (a & half) * (b >> 32);
@@ -102,22 +96,24 @@ class uint128 {
 
   // A divisor below 2^32 goes by 32-bit digits, each step within 64 bits (the tables of
   // constants are made this way while compiling); any other bit by bit.
-  static constexpr uint128 divide(uint128 n, uint128 d, uint128& remainder) {
+  static constexpr portable_uint128 divide(portable_uint128 n, portable_uint128 d,
+                                           portable_uint128& remainder) {
     if (d.high_ == 0 && d.low_ <= 0xFFFFFFFFu && d.low_ != 0)
       return divide_by_small(n, d.low_, remainder);
-    uint128 quotient;
+    portable_uint128 quotient;
     remainder = 0;
     for (int bit = 127; bit >= 0; --bit) {
       remainder = (remainder << 1) | ((n >> bit) & 1);
       if (remainder >= d) {
         remainder -= d;
-        quotient |= uint128(1) << bit;
+        quotient |= portable_uint128(1) << bit;
       }
     }
     return quotient;
   }
 
-  static constexpr uint128 divide_by_small(uint128 n, std::uint64_t d, uint128& remainder) {
+  static constexpr portable_uint128 divide_by_small(portable_uint128 n, std::uint64_t d,
+                                                    portable_uint128& remainder) {
     const std::uint64_t digits[4] = {n.high_ >> 32, n.high_ & 0xFFFFFFFFu, n.low_ >> 32,
                                      n.low_ & 0xFFFFFFFFu};
     std::uint64_t quotient_digits[4] = {};
@@ -136,6 +132,10 @@ class uint128 {
   std::uint64_t high_ = 0;
 };
 
+#if defined(__SIZEOF_INT128__) && !defined(TEXTIO_PORTABLE_UINT128)
+using uint128 = unsigned __int128;
+#else
+using uint128 = portable_uint128;
 #endif
 
 }  // namespace textio
