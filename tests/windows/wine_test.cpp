@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 const std::string CRLF = "\r\n";
 const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
 const std::string one_location = "n\n1.125 2.375\n";
+// What the helper that holds the file exits with when the system refuses it for sharing.
+constexpr int sharing_violation_exit = 32;
 
 std::string from_env(const char* name) {
   const char* value = std::getenv(name);
@@ -211,13 +213,16 @@ outcome run_on_linux(const scenario& s) {
   return out;
 }
 
-// A Windows process that holds c:\temp\coords.dat open without sharing until it is let go.
-class windows_holder {
+// A Windows program of the build run under Wine as root, with its standard input and output
+// through pipes that the test holds.
+class windows_process {
  public:
-  windows_holder() {
+  windows_process(const std::string& name, const std::vector<std::string>& args) {
     int to_child[2], from_child[2];
     if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
     const windows_side& w = windows();
+    std::vector<std::string> argv_text{w.loader, w.exe(name)};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
       dup2(to_child[0], 0);
@@ -226,38 +231,72 @@ class windows_holder {
         close(fd);
       for (const auto& [k, v] : w.environment(false))
         setenv(k.c_str(), v.c_str(), 1);
-      const std::string exe = w.exe("hold_file");
-      execl(w.loader.c_str(), w.loader.c_str(), exe.c_str(), "c:\\temp\\coords.dat", nullptr);
+      std::vector<char*> argv;
+      for (std::string& a : argv_text)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
       _exit(127);
     }
     close(to_child[0]);
     close(from_child[1]);
-    release_ = to_child[1];
-    held_ = said_held(from_child[0]);
-    close(from_child[0]);
+    input_ = to_child[1];
+    output_ = from_child[0];
   }
-  ~windows_holder() {
-    if (release_ >= 0) close(release_);
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
+  ~windows_process() { finish(); }
+
+  // Reads the output until it holds the text (false when the output ends or 30 seconds pass).
+  bool wait_for(const std::string& text) {
+    pollfd p{output_, POLLIN, 0};
+    while (said_.find(text) == std::string::npos && poll(&p, 1, 30000) > 0)
+      if (!read_some()) return false;
+    return said_.find(text) != std::string::npos;
   }
-  bool held() const { return held_; }
+  void send(const std::string& bytes) {
+    if (input_ >= 0 && write(input_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write";
+  }
+  void close_input() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+  // Ends the input, reads the rest of the output and waits for the exit.
+  run_result finish() {
+    close_input();
+    if (pid_ > 0) {
+      while (read_some()) {
+      }
+      close(output_);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      result_.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      pid_ = -1;
+    }
+    result_.output = said_;
+    return result_;
+  }
 
  private:
-  static bool said_held(int fd) {
-    std::string said;
-    char buf[16];
-    pollfd p{fd, POLLIN, 0};
-    while (said.find('\n') == std::string::npos && poll(&p, 1, 30000) > 0) {
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) break;
-      said.append(buf, static_cast<std::size_t>(n));
-    }
-    return said == "held\n";
+  bool read_some() {
+    char buf[4096];
+    const ssize_t n = read(output_, buf, sizeof buf);
+    if (n <= 0) return false;
+    said_.append(buf, static_cast<std::size_t>(n));
+    return true;
   }
   pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
+  int input_ = -1;
+  int output_ = -1;
+  std::string said_;
+  run_result result_;
+};
+
+// Holds c:\temp\coords.dat open without sharing until it goes.
+class windows_holder {
+ public:
+  bool held() { return process_.wait_for("held\n"); }
+
+ private:
+  windows_process process_{"hold_file", {"c:\\temp\\coords.dat"}};
 };
 
 std::string windows_name_of(const std::string& unix_path) {
@@ -296,8 +335,7 @@ outcome run_on_windows(const scenario& s) {
   std::optional<windows_holder> holder;
   if (s.held) {
     write_file(w.coords(false), s.old_file.value_or(""));
-    holder.emplace();
-    EXPECT_TRUE(holder->held()) << "the second process could not take the file";
+    EXPECT_TRUE(holder.emplace().held()) << "the second process could not take the file";
   }
   outcome out{
       run_survey(w.scratch(), with_standard_input(o, s, work.path(), {w.loader, w.exe("survey")})),
@@ -478,6 +516,23 @@ TEST_F(WineRuns, ReaderFailuresGiveTheSameReports) {
       EXPECT_EQ(fallback_form, where == message_file_in::nowhere) << w.run.output;
     }
   }
+}
+
+// While the run holds the file, from its open before the first question to its close at the
+// stop, no other process can open it.
+TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
+  const windows_side& w = windows();
+  fs::remove_all(w.temp(false));
+  fs::create_directories(w.temp(false));
+  windows_process run("survey", {});
+  ASSERT_TRUE(run.wait_for("(y/n) ")) << run.finish().output;
+  windows_process other("hold_file", {"c:\\temp\\coords.dat", "--reader"});
+  EXPECT_EQ(other.finish().exit_status, sharing_violation_exit);
+  run.send(textio::testing_support::seven_location_answers);
+  const run_result r = run.finish();
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.output, golden("seven_locations.console"));
+  EXPECT_EQ(read_file(w.coords(false)), golden("seven_locations.coords"));
 }
 
 TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
