@@ -1,12 +1,20 @@
 # The two everyday commands: `make run` builds and runs the program, `make test` builds and runs
 # every test. `make bench` builds and runs the benchmarks, `make package` builds the Debian package.
+# `make windows` cross-builds build-win64/survey.exe and build-win32/survey.exe (each with coord.err
+# beside it), `make windows-package` zips them, `make windows-test` runs the 64-bit one under Wine
+# against the Linux build; only these three need the cross compilers and Wine.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BENCH_ARGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test bench package clean
+WIN64_BUILD ?= build-win64
+WIN32_BUILD ?= build-win32
+WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps configure build run test bench package clean windows-deps windows \
+	windows-package windows-test
 
 all: build
 
@@ -35,6 +43,27 @@ bench: configure
 # The Debian package, built from a fresh install of the tree into build/survey_*.deb.
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+windows-deps:
+	@tools/ensure-windows-deps.sh
+
+windows: windows-deps
+	@cmake -S . -B $(WIN64_BUILD) --toolchain cmake/toolchains/mingw-w64-x86_64.cmake \
+		$(WINDOWS_FLAGS) >/dev/null
+	@cmake --build $(WIN64_BUILD) -j $(JOBS)
+	@cmake -S . -B $(WIN32_BUILD) --toolchain cmake/toolchains/mingw-w64-i686.cmake \
+		$(WINDOWS_FLAGS) >/dev/null
+	@cmake --build $(WIN32_BUILD) -j $(JOBS)
+
+# build-win64/survey-<version>-win64.zip and build-win32/survey-<version>-win32.zip.
+windows-package: windows
+	@cd $(WIN64_BUILD) && cpack -G ZIP
+	@cd $(WIN32_BUILD) && cpack -G ZIP
+
+windows-test: windows configure
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file wine_tests
+	@SURVEY_WIN64_BUILD="$(CURDIR)/$(WIN64_BUILD)" SURVEY_WIN32_BUILD="$(CURDIR)/$(WIN32_BUILD)" \
+		$(BUILD)/tests/wine_tests
 
 clean:
 	@rm -rf $(BUILD)

@@ -1,14 +1,20 @@
-# Package.cmake — installs the manual page and the README, and describes the Debian package.
+# Package.cmake — installs the manual page and the README, and describes the Debian package; on
+# Windows, a zip of the program, its message file and the README.
 include(GNUInstallDirs)
+
+set(CPACK_PACKAGE_NAME survey)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Survey maintainers")
+set(CPACK_PACKAGE_CONTACT "Survey maintainers <maintainers@users.noreply.c-seed-24576ba9.example>")
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackageWindows.cmake)
+  return()
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/survey.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/survey)
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME survey)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Survey maintainers")
-set(CPACK_PACKAGE_CONTACT "Survey maintainers <maintainers@users.noreply.c-seed-24576ba9.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console exercise: map coordinates from two root finders")
 # The summary above becomes the first line of the Debian description; this is the body.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION

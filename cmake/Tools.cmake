@@ -1,14 +1,39 @@
 # Tools.cmake — build-time generators: the message file coord.err, made from data/ and placed
 # beside the program, where the program looks for it first.
-add_executable(make_message_file tools/make_message_file.cpp)
-target_include_directories(make_message_file PRIVATE ${PROJECT_SOURCE_DIR}/src)
+# The generator runs during the build, so it must be built for the build machine: a cross build
+# takes a generator built elsewhere (SURVEY_MESSAGE_GENERATOR) or builds one with the build
+# machine's compiler.
+set(SURVEY_MESSAGE_GENERATOR "" CACHE FILEPATH "make_message_file built for the build machine")
+if(SURVEY_MESSAGE_GENERATOR)
+  set(message_generator ${SURVEY_MESSAGE_GENERATOR})
+  set(message_generator_depends ${SURVEY_MESSAGE_GENERATOR})
+elseif(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  set(host_tools_dir ${PROJECT_BINARY_DIR}/host-tools)
+  ExternalProject_Add(
+    host_tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/host-tools
+    BINARY_DIR ${host_tools_dir}
+    CMAKE_ARGS -DSURVEY_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${host_tools_dir}/make_message_file)
+  set(message_generator ${host_tools_dir}/make_message_file)
+  set(message_generator_depends host_tools ${message_generator})
+else()
+  add_executable(make_message_file tools/make_message_file.cpp)
+  target_include_directories(make_message_file PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  set(message_generator make_message_file)
+  set(message_generator_depends make_message_file)
+endif()
 
 set(SURVEY_MESSAGE_TABLE ${PROJECT_SOURCE_DIR}/data/coord_messages.txt)
 set(SURVEY_MESSAGE_FILE ${PROJECT_BINARY_DIR}/coord.err)
 add_custom_command(
   OUTPUT ${SURVEY_MESSAGE_FILE}
-  COMMAND make_message_file ${SURVEY_MESSAGE_TABLE} ${SURVEY_MESSAGE_FILE}
-  DEPENDS make_message_file ${SURVEY_MESSAGE_TABLE}
+  COMMAND ${message_generator} ${SURVEY_MESSAGE_TABLE} ${SURVEY_MESSAGE_FILE}
+  DEPENDS ${message_generator_depends} ${SURVEY_MESSAGE_TABLE}
   COMMENT "Making the message file coord.err"
   VERBATIM)
 add_custom_target(message_file ALL DEPENDS ${SURVEY_MESSAGE_FILE})

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "extended.h"
+#include "uint128.h"
 
 namespace textio {
 
@@ -30,9 +31,9 @@ class wide_unsigned {
   explicit wide_unsigned(std::uint64_t v) { limb_[0] = v; }
 
   void multiply(std::uint64_t factor) {
-    unsigned __int128 carry = 0;
+    uint128 carry = 0;
     for (std::uint64_t& l : limb_) {
-      carry += static_cast<unsigned __int128>(l) * factor;
+      carry += static_cast<uint128>(l) * factor;
       l = static_cast<std::uint64_t>(carry);
       carry >>= 64;
     }

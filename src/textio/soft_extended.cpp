@@ -8,11 +8,13 @@
 #include <optional>
 #include <utility>
 
+#include "uint128.h"
+
 namespace textio {
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = uint128;
 
 constexpr int bias = 16383;
 constexpr int exponent_all_ones = 0x7FFF;

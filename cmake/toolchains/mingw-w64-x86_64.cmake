@@ -1,0 +1,4 @@
+# mingw-w64-x86_64.cmake — 64-bit Windows executables with Debian's g++-mingw-w64-x86-64.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MINGW_TRIPLET x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

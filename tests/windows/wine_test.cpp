@@ -1,0 +1,599 @@
+// wine_test.cpp — the Windows build under Wine, held against this build's program: the same
+// answers, files and environment must give the same console bytes, exit status and coords.dat on
+// both hosts. SURVEY_WIN64_BUILD names the 64-bit Windows build directory; the suite makes its own
+// Wine prefix there, in which "c:\temp" is <prefix>/drive_c/temp. SURVEY_WIN32_BUILD names the
+// 32-bit build, which this machine cannot run and which is checked as built.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "support/scripted_session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string CRLF = "\r\n";
+const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+const std::string one_location = "n\n1.125 2.375\n";
+// What the helper that holds the file exits with when the system refuses it for sharing.
+constexpr int sharing_violation_exit = 32;
+
+std::string from_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? "" : value;
+}
+
+std::string first_existing(std::initializer_list<const char*> candidates) {
+  for (const char* c : candidates)
+    if (access(c, X_OK) == 0) return c;
+  return "";
+}
+
+// The user the read-only case runs as: Wine, like the kernel, lets root write any file.
+constexpr unsigned unprivileged_id = 65534;
+
+// Where the Windows build and its Wine prefixes are: one for root, one for the unprivileged user
+// (Wine serves only the owner of a prefix).
+struct windows_side {
+  std::string build = from_env("SURVEY_WIN64_BUILD");
+  std::string loader = first_existing({"/usr/lib/wine/wine64", "/usr/bin/wine64"});
+  std::string server = first_existing({"/usr/lib/wine/wineserver64", "/usr/bin/wineserver"});
+  std::string prefix(bool unprivileged) const {
+    return build + (unprivileged ? "/wineprefix-unprivileged" : "/wineprefix");
+  }
+  // Home and scratch space of Wine's runs, one per user; the server is found through it, so
+  // every run of a user shares one server.
+  std::string scratch(bool unprivileged = false) const {
+    return build + (unprivileged ? "/wine-scratch-unprivileged" : "/wine-scratch");
+  }
+  std::string temp(bool unprivileged) const { return prefix(unprivileged) + "/drive_c/temp"; }
+  std::string coords(bool unprivileged) const { return temp(unprivileged) + "/coords.dat"; }
+  std::string exe(const std::string& name) const { return build + "/" + name + ".exe"; }
+  std::map<std::string, std::string> environment(bool unprivileged) const {
+    return {{"WINEPREFIX", prefix(unprivileged)},
+            {"WINEDEBUG", "-all"},
+            {"HOME", scratch(unprivileged)},
+            {"TMPDIR", scratch(unprivileged)}};
+  }
+  std::string command(bool unprivileged, const std::string& program) const {
+    std::string line = unprivileged ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    line += "env";
+    for (const auto& [k, v] : environment(unprivileged))
+      line += " " + k + "='" + v + "'";
+    return line + " " + program;
+  }
+};
+
+const windows_side& windows() {
+  static const windows_side side;
+  return side;
+}
+
+void give_to_unprivileged_user(const std::string& path) {
+  if (chown(path.c_str(), unprivileged_id, unprivileged_id) != 0) ADD_FAILURE() << "chown " << path;
+}
+
+bool run_quietly(const std::string& command) {
+  return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The prefixes are made once (the first run of the suite takes a while); each user's server stays
+// up for the whole suite.
+class wine_prefixes : public testing::Environment {
+ public:
+  void SetUp() override {
+    const windows_side& w = windows();
+    if (w.build.empty() || w.loader.empty()) return;
+    for (const bool unprivileged : {false, true}) {
+      fs::create_directories(w.scratch(unprivileged));
+      if (unprivileged) give_to_unprivileged_user(w.scratch(unprivileged));
+      if (fs::exists(w.prefix(unprivileged) + "/drive_c/windows/system32/kernel32.dll")) continue;
+      fs::create_directories(w.prefix(unprivileged));
+      if (unprivileged) give_to_unprivileged_user(w.prefix(unprivileged));
+      run_quietly("WINEDLLOVERRIDES='mscoree,mshtml=' " +
+                  w.command(unprivileged, w.loader + " wineboot -i"));
+    }
+    // The first program of a session starts the system's own background processes, which stay
+    // with the server and keep whatever standard handles they were given: give them none of a
+    // run's.
+    for (const bool unprivileged : {false, true}) {
+      run_quietly(w.command(unprivileged, w.server + " -p"));
+      run_quietly(w.command(unprivileged, w.loader + " wineboot"));
+    }
+  }
+  void TearDown() override {
+    const windows_side& w = windows();
+    if (w.build.empty() || w.server.empty()) return;
+    for (const bool unprivileged : {false, true})
+      run_quietly(w.command(unprivileged, w.server + " -k"));
+  }
+};
+[[maybe_unused]] testing::Environment* const prefix_environment =
+    testing::AddGlobalTestEnvironment(new wine_prefixes);
+
+// What a run starts from, the same on both hosts.
+enum class answers_from { pipe, file, null_device };
+enum class message_file_in { nowhere, working_directory, path };
+
+struct scenario {
+  std::string input;
+  std::optional<std::string> old_file;  // coords.dat before the run
+  bool read_only = false;
+  bool temp_missing = false;
+  bool held = false;  // another process holds coords.dat open
+  message_file_in message_file = message_file_in::nowhere;
+  answers_from stdin_kind = answers_from::pipe;
+  bool output_to_file = false;
+};
+
+struct outcome {
+  run_result run;
+  std::optional<std::string> file;
+};
+
+std::string linux_message_file() {
+  return read_file(std::string(SURVEY_BUILD_DIR) + "/coord.err");
+}
+
+// Starts the program through the shell when its standard input must be a file or a device.
+run_options with_standard_input(run_options o, const scenario& s, const std::string& dir,
+                                const std::vector<std::string>& command) {
+  if (s.stdin_kind == answers_from::pipe) {
+    o.program = command[0];
+    o.args.assign(command.begin() + 1, command.end());
+    o.input = s.input;
+    return o;
+  }
+  std::string source = "/dev/null";
+  if (s.stdin_kind == answers_from::file) {
+    source = dir + "/answers.txt";
+    write_file(source, s.input);
+  }
+  o.program = "/bin/sh";
+  o.args = {"-c", "exec \"$@\" <'" + source + "'", "sh"};
+  o.args.insert(o.args.end(), command.begin(), command.end());
+  return o;
+}
+
+// The run's console: its standard output, or the file it was redirected to.
+void take_console(outcome& out, const scenario& s, const std::string& console_file) {
+  if (s.output_to_file) out.run.output = read_file(console_file);
+}
+
+void place_old_file(const std::string& path, const scenario& s) {
+  if (!s.old_file) return;
+  write_file(path, *s.old_file);
+  if (s.read_only) chmod(path.c_str(), 0444);
+}
+
+outcome run_on_linux(const scenario& s) {
+  private_dir temp;
+  private_dir work;
+  const std::string tmpdir = s.temp_missing ? temp.file("missing") : temp.path();
+  place_old_file(temp.file("coords.dat"), s);
+  run_options o{.cwd = work.path()};
+  if (s.message_file == message_file_in::working_directory)
+    write_file(work.file("coord.err"), linux_message_file());
+  private_dir bin;
+  if (s.message_file == message_file_in::path) {
+    write_file(bin.file("coord.err"), linux_message_file());
+    o.env["PATH"] = "/usr/bin::" + work.path() + ":" + bin.path() + "/";
+  }
+  if (s.output_to_file) o.stdout_file = work.file("console.txt");
+  int holder = -1;
+  if (s.held) {
+    holder = open(temp.file("coords.dat").c_str(), O_RDONLY | O_CREAT, 0644);
+    flock(holder, LOCK_EX | LOCK_NB);
+  }
+  outcome out{run_survey(tmpdir, with_standard_input(o, s, work.path(), {survey_binary()})), {}};
+  if (holder >= 0) close(holder);
+  take_console(out, s, o.stdout_file);
+  out.file = read_file_if_exists(temp.file("coords.dat"));
+  return out;
+}
+
+// A Windows program of the build run under Wine as root, with its standard input and output
+// through pipes that the test holds.
+class windows_process {
+ public:
+  windows_process(const std::string& name, const std::vector<std::string>& args) {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    const windows_side& w = windows();
+    std::vector<std::string> argv_text{w.loader, w.exe(name)};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
+        close(fd);
+      for (const auto& [k, v] : w.environment(false))
+        setenv(k.c_str(), v.c_str(), 1);
+      std::vector<char*> argv;
+      for (std::string& a : argv_text)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    input_ = to_child[1];
+    output_ = from_child[0];
+  }
+  ~windows_process() { finish(); }
+
+  // Reads the output until it holds the text (false when the output ends or 30 seconds pass).
+  bool wait_for(const std::string& text) {
+    pollfd p{output_, POLLIN, 0};
+    while (said_.find(text) == std::string::npos && poll(&p, 1, 30000) > 0)
+      if (!read_some()) return false;
+    return said_.find(text) != std::string::npos;
+  }
+  void send(const std::string& bytes) {
+    if (input_ >= 0 && write(input_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write";
+  }
+  void close_input() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+  // Ends the input, reads the rest of the output and waits for the exit.
+  run_result finish() {
+    close_input();
+    if (pid_ > 0) {
+      while (read_some()) {
+      }
+      close(output_);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      result_.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      pid_ = -1;
+    }
+    result_.output = said_;
+    return result_;
+  }
+
+ private:
+  bool read_some() {
+    char buf[4096];
+    const ssize_t n = read(output_, buf, sizeof buf);
+    if (n <= 0) return false;
+    said_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string said_;
+  run_result result_;
+};
+
+// Holds c:\temp\coords.dat open without sharing until it goes.
+class windows_holder {
+ public:
+  bool held() { return process_.wait_for("held\n"); }
+
+ private:
+  windows_process process_{"hold_file", {"c:\\temp\\coords.dat"}};
+};
+
+std::string windows_name_of(const std::string& unix_path) {
+  std::string name = "z:" + unix_path;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+outcome run_on_windows(const scenario& s) {
+  const windows_side& w = windows();
+  const bool unprivileged = s.read_only;
+  fs::remove_all(w.temp(unprivileged));
+  if (!s.temp_missing) fs::create_directories(w.temp(unprivileged));
+  place_old_file(w.coords(unprivileged), s);
+  private_dir work;
+  run_options o{.env = w.environment(unprivileged), .cwd = work.path()};
+  if (unprivileged) {
+    give_to_unprivileged_user(w.temp(unprivileged));
+    if (s.old_file) give_to_unprivileged_user(w.coords(unprivileged));
+    o.cwd = "/";
+    o.as_nobody = true;
+  }
+  const std::string message_file = read_file(w.build + "/coord.err");
+  if (s.message_file == message_file_in::working_directory)
+    write_file(work.file("coord.err"), message_file);
+  private_dir bin;
+  if (s.message_file == message_file_in::path) {
+    write_file(bin.file("coord.err"), message_file);
+    // Wine puts this in front of the system's own entries; the one that holds the file ends in
+    // the separator already.
+    o.env["WINEPATH"] =
+        "c:\\windows;;" + windows_name_of(work.path()) + ";" + windows_name_of(bin.path()) + "\\";
+  }
+  if (s.output_to_file) o.stdout_file = work.file("console.txt");
+  std::optional<windows_holder> holder;
+  if (s.held) {
+    write_file(w.coords(false), s.old_file.value_or(""));
+    EXPECT_TRUE(holder.emplace().held()) << "the second process could not take the file";
+  }
+  outcome out{
+      run_survey(w.scratch(), with_standard_input(o, s, work.path(), {w.loader, w.exe("survey")})),
+      {}};
+  holder.reset();
+  take_console(out, s, o.stdout_file);
+  out.file = read_file_if_exists(w.coords(unprivileged));
+  return out;
+}
+
+class WineRuns : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (windows().build.empty())
+      GTEST_SKIP() << "set SURVEY_WIN64_BUILD to the 64-bit Windows build (make windows-test)";
+    ASSERT_FALSE(windows().loader.empty()) << "wine64 is not installed";
+  }
+
+  // Runs the scenario on both hosts and holds them to the same bytes.
+  static outcome expect_same_on_both(const scenario& s) {
+    const outcome native = run_on_linux(s);
+    const outcome windows = run_on_windows(s);
+    EXPECT_EQ(native.run.errors, "");
+    EXPECT_EQ(windows.run.exit_status, native.run.exit_status) << windows.run.errors;
+    EXPECT_EQ(windows.run.output, native.run.output) << windows.run.errors;
+    EXPECT_EQ(windows.file.has_value(), native.file.has_value());
+    if (windows.file && native.file) {
+      EXPECT_EQ(*windows.file, *native.file);
+    }
+    return windows;
+  }
+};
+
+std::string golden(const std::string& name) {
+  return read_file(std::string(SURVEY_SOURCE_DIR) + "/tests/e2e/golden/" + name);
+}
+
+std::string fallback(int error_number) {
+  return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
+         CRLF;
+}
+
+TEST_F(WineRuns, BothBuildsShipTheSameMessageFile) {
+  EXPECT_EQ(read_file(windows().build + "/coord.err"), linux_message_file());
+}
+
+TEST_F(WineRuns, GoldenRunGivesTheReviewedBytesOnConsoleAndInFile) {
+  const std::string answers = textio::testing_support::seven_location_answers;
+  struct row {
+    const char* what;
+    scenario s;
+  };
+  const row rows[] = {
+      {"answers through a pipe", {.input = answers}},
+      {"answers from a disk file", {.input = answers, .stdin_kind = answers_from::file}},
+      {"console redirected to a file", {.input = answers, .output_to_file = true}},
+      {"a longer old file is replaced", {.input = answers, .old_file = std::string(9000, 'x')}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const outcome w = expect_same_on_both(r.s);
+    EXPECT_EQ(w.run.exit_status, 0);
+    EXPECT_EQ(w.run.output, golden("seven_locations.console"));
+    EXPECT_EQ(w.file.value_or("(none)"), golden("seven_locations.coords"));
+  }
+}
+
+// Sessions of seven locations in the many spellings the reader accepts: numbers of every size in
+// plain and exponent forms, commas, tabs and blanks between them, answers in both cases and in
+// quotes, values spread over two lines, and lines ended by CR LF or by a bare LF.
+class session_maker {
+ public:
+  explicit session_maker(std::uint32_t seed) : state_(0x9E3779B97F4A7C15ull * (seed + 7)) {}
+
+  std::string session() {
+    std::string input;
+    for (int location = 0; location < 7; ++location) {
+      const bool both_sides = next() % 2 == 0;
+      input += answer(both_sides) + line_end();
+      input += number();
+      for (int more = both_sides ? 2 : 1; more > 0; --more)
+        input += (next() % 6 == 0 ? line_end() : separator()) + number();
+      input += line_end();
+    }
+    return input;
+  }
+
+ private:
+  std::uint32_t next() {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state_ >> 33);
+  }
+  std::string pick(std::initializer_list<const char*> choices) {
+    return *(choices.begin() + next() % choices.size());
+  }
+  std::string answer(bool both_sides) {
+    return both_sides ? pick({"y", "Y", "yes", "'y'", " y"}) : pick({"n", "N", "no", "'n'", "n,"});
+  }
+  std::string line_end() { return next() % 2 == 0 ? "\r\n" : "\n"; }
+  std::string separator() { return pick({" ", ",", " , ", "\t", "  "}); }
+  std::string number() {
+    std::string digits = std::to_string(next() % 10000000);
+    const std::size_t point = next() % (digits.size() + 1);
+    if (next() % 3 != 0) digits.insert(point, ".");
+    std::string text = pick({"", "", "-", "+"}) + digits;
+    if (next() % 3 == 0) text += pick({"E", "e", "D", "d"}) + std::to_string(int(next() % 9) - 4);
+    return text;
+  }
+  std::uint64_t state_;
+};
+
+TEST_F(WineRuns, FortyCompleteRunsGiveTheSameBytes) {
+  for (std::uint32_t seed = 0; seed < 40; ++seed) {
+    const std::string input = seed == 0
+                                  ? std::string(textio::testing_support::seven_location_answers)
+                                  : session_maker(seed).session();
+    SCOPED_TRACE(testing::Message() << "session " << seed << ":\n" << input);
+    const outcome w = expect_same_on_both({.input = input});
+    EXPECT_EQ(w.run.exit_status, 0) << w.run.output;
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(WineRuns, CoordinateFileFailuresAreReportedBeforeAnyPrompt) {
+  struct row {
+    const char* what;
+    scenario s;
+    int error_number;
+  };
+  const row rows[] = {
+      {"c:\\temp missing", {.input = one_location, .temp_missing = true}, 137},
+      {"held open by another process",
+       {.input = one_location, .old_file = "in use", .held = true},
+       160},
+      {"read-only", {.input = one_location, .old_file = "kept", .read_only = true}, 137},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const outcome w = expect_same_on_both(r.s);
+    EXPECT_EQ(w.run.exit_status, 4);
+    EXPECT_EQ(w.run.output, fallback(r.error_number) + pause_texts);
+    EXPECT_EQ(w.file, r.s.old_file);
+  }
+}
+
+// The reader's refusals and the end of the input, each after one finished location, in the
+// fallback form and in the message file's own words (found beside the program's working
+// directory or along PATH).
+TEST_F(WineRuns, ReaderFailuresGiveTheSameReports) {
+  struct row {
+    const char* what;
+    std::string input;
+    int error_number;
+  };
+  const row rows[] = {
+      {"empty input", "", 94},
+      {"input ending before the seventh location", one_location + one_location, 94},
+      {"input ending inside a statement", one_location + "y\n1 0.5", 94},
+      {"letters for a number", one_location + "y\nabc\n", 113},
+      {"a lone point", one_location + "n\n.\n", 113},
+      {"a sign apart from its digits", one_location + "n\n- 5\n", 113},
+      {"31 digits", one_location + "n\n1234567890123456789012345678901 2\n", 113},
+      {"a letter after a number", one_location + "y\n1.5q 0 2\n", 112},
+      {"no exponent letter", one_location + "n\n1.5Q3 2\n", 112},
+      {"two points", one_location + "n\n1.2.3 2\n", 112},
+      {"a hexadecimal number", one_location + "n\r\n0x10 2\r\n", 112},
+      {"a repeat count of zero for a number", one_location + "n\n0*1\n", 126},
+      {"a repeat count of zero for the answer", one_location + "0*n\n", 126},
+      {"text after a quoted answer", one_location + "'n'x\n", 112},
+  };
+  for (const message_file_in where :
+       {message_file_in::nowhere, message_file_in::working_directory, message_file_in::path}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(testing::Message() << r.what << ", message file " << static_cast<int>(where));
+      const outcome w = expect_same_on_both({.input = r.input, .message_file = where});
+      EXPECT_EQ(w.run.exit_status, 4);
+      const bool fallback_form = w.run.output.find(fallback(r.error_number)) != std::string::npos;
+      EXPECT_EQ(fallback_form, where == message_file_in::nowhere) << w.run.output;
+    }
+  }
+}
+
+// While the run holds the file, from its open before the first question to its close at the
+// stop, no other process can open it.
+TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
+  const windows_side& w = windows();
+  fs::remove_all(w.temp(false));
+  fs::create_directories(w.temp(false));
+  windows_process run("survey", {});
+  ASSERT_TRUE(run.wait_for("(y/n) ")) << run.finish().output;
+  windows_process other("hold_file", {"c:\\temp\\coords.dat", "--reader"});
+  EXPECT_EQ(other.finish().exit_status, sharing_violation_exit);
+  run.send(textio::testing_support::seven_location_answers);
+  const run_result r = run.finish();
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.output, golden("seven_locations.console"));
+  EXPECT_EQ(read_file(w.coords(false)), golden("seven_locations.coords"));
+}
+
+TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
+  const outcome w = expect_same_on_both({.input = "", .stdin_kind = answers_from::null_device});
+  EXPECT_EQ(w.run.exit_status, 4);
+  EXPECT_NE(w.run.output.find(fallback(94) + pause_texts), std::string::npos) << w.run.output;
+}
+
+// The 32-bit build cannot run here: it is checked as built, and the 64-bit one with it.
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+      out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> imported_dlls(const std::string& dump) {
+  std::vector<std::string> dlls;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("DLL Name: ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 10);
+    for (char& c : name)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    dlls.push_back(name);
+  }
+  return dlls;
+}
+
+TEST(WindowsBuilds, ConsoleExecutablesImportingOnlySystemDlls) {
+  struct row {
+    const char* build_variable;
+    const char* objdump;
+    const char* format;
+  };
+  const row rows[] = {
+      {"SURVEY_WIN64_BUILD", "x86_64-w64-mingw32-objdump", "file format pei-x86-64"},
+      {"SURVEY_WIN32_BUILD", "i686-w64-mingw32-objdump", "file format pei-i386"},
+  };
+  const std::set<std::string> system_dlls = {"kernel32.dll", "msvcrt.dll"};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.build_variable);
+    const std::string build = from_env(r.build_variable);
+    if (build.empty()) GTEST_SKIP() << "set " << r.build_variable << " to check that build";
+    const std::string dump =
+        command_output(std::string(r.objdump) + " -p '" + build + "/survey.exe' 2>&1");
+    EXPECT_NE(dump.find(r.format), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(Windows CUI)"), std::string::npos) << "a console program\n" << dump;
+    const std::vector<std::string> dlls = imported_dlls(dump);
+    EXPECT_FALSE(dlls.empty()) << dump;
+    for (const std::string& dll : dlls)
+      EXPECT_TRUE(system_dlls.count(dll)) << dll << " is not a DLL of the system";
+    EXPECT_TRUE(fs::exists(build + "/coord.err")) << "the message file beside the program";
+  }
+}
+
+}  // namespace
+}  // namespace e2e
