@@ -249,7 +249,7 @@ void pause_at_exit(const char* text, std::size_t length) {
     os().write(output, text, length);
     os().write(output, pause_prompt, sizeof pause_prompt - 1);
   }
-  // Only a person at a terminal is waited for; redirected input ends the run at once.
+  // Only a person at the console is waited for; redirected input ends the run at once.
   const handle input = os().std_handle(std_stream::input);
   if (input != null_handle && os().is_console(input)) {
     char line[pause_line_capacity];

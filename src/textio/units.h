@@ -29,7 +29,7 @@ struct connection_identity {
   handle os_handle = null_handle;
   record_end_mode mode = record_end_mode::immediate;
   bool device = false;       // written out after every record, never positioned, never closed
-  bool interactive = false;  // a console unit whose handle is a terminal
+  bool interactive = false;  // a console unit whose handle is the host's console
   bool read_only = false;    // connected for reading only: every output statement fails
   std::uint16_t line_width = default_line_width;
 };
@@ -107,7 +107,7 @@ status append_byte(unit_connection& c, char byte);
 
 // Makes a console connection at the head of the list: console_output_unit is "STDOUT" (deferred
 // line end), console_input_unit is "STDIN". Both are devices; interactive when the handle is a
-// terminal. 0x4088 for a null standard handle (out is then a failed connection, held for the
+// console. 0x4088 for a null standard handle (out is then a failed connection, held for the
 // report), 0x004F when memory runs out.
 status connect_console(std::int32_t unit, unit_connection*& out);
 
