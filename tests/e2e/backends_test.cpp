@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <sstream>
@@ -101,6 +102,7 @@ TEST(Backends, CompleteRunsWriteTheSameBytes) {
   for (std::uint32_t seed = 1; seed < 40; ++seed)
     inputs.push_back(session(seed));
   inputs.insert(inputs.end(), std::begin(edge_sessions), std::end(edge_sessions));
+  std::size_t identical = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "session " << i);
     const std::string& input = inputs[i];
@@ -111,8 +113,13 @@ TEST(Backends, CompleteRunsWriteTheSameBytes) {
     EXPECT_EQ(first.exit_status, 0);
     EXPECT_EQ(first.exit_status, other.exit_status);
     EXPECT_EQ(first.output, other.output);
-    EXPECT_EQ(read_file(a.file("coords.dat")), read_file(b.file("coords.dat")));
+    const std::string first_file = read_file(a.file("coords.dat"));
+    EXPECT_EQ(first_file, read_file(b.file("coords.dat")));
+    if (first.exit_status == other.exit_status && first.output == other.output &&
+        first_file == read_file(b.file("coords.dat")))
+      ++identical;
   }
+  std::printf("[ stat     ] %zu of %zu complete runs identical\n", identical, inputs.size());
 }
 
 // Both message files are built by each build's own generator, so a byte-order slip in writing or

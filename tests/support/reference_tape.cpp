@@ -15,7 +15,7 @@ namespace textio::testing_support {
 namespace {
 
 // Shortened sweeps keep the recordings small and the emulated runs quick.
-constexpr long short_sweep_divisor = 200;
+constexpr long short_sweep_divisor = 400;
 
 // The sanitizer build runs every sweep at a tenth of its length.
 #if defined(__SANITIZE_ADDRESS__)

@@ -251,29 +251,34 @@ soft_extended power_of_ten_nearby(int k, std::mt19937_64& random) {
   return (moved >> 63) != 0 ? soft_extended::from_bits(rounded.sign_exponent(), moved) : rounded;
 }
 
+// One draw per statement: argument evaluation order differs between compilers and architectures,
+// and the recorded references need the same arguments everywhere.
+soft_extended log10_argument(std::mt19937_64& random) {
+  switch (random() % 4) {
+    case 0: {  // anywhere in the range, denormals included
+      const auto sign_exponent = static_cast<std::uint16_t>(random() % 0x7FFF);
+      const soft_extended x = soft_extended::from_bits(sign_exponent, random() | (1ull << 63));
+      if (x.sign_exponent() != 0) return x;
+      const std::uint64_t significand = random();
+      return soft_extended::from_bits(0, significand >> (random() % 64));
+    }
+    case 1: {  // close to 1
+      const auto exponent = static_cast<std::uint16_t>(bias - (random() % 2));
+      return soft_extended::from_bits(
+          exponent, (random() % 2) ? (1ull << 63) | (random() % 4096) : ~(random() % 4096));
+    }
+    case 2:  // a few ulps from a power of ten
+      return power_of_ten_nearby(static_cast<int>(random() % 9861) - 4930, random);
+    default:
+      return soft_extended(std::abs(std::bit_cast<double>(random() >> 1)));
+  }
+}
+
 TEST(SoftLog10, WithinHalfAnUlpPlusTwoToTheMinus120) {
   std::mt19937_64 random(21);
   long failures = 0;
   for (long i = 0; i < sweep_length(200'000); ++i) {
-    soft_extended x;
-    switch (random() % 4) {
-      case 0:  // anywhere in the range, denormals included
-        x = soft_extended::from_bits(static_cast<std::uint16_t>(random() % 0x7FFF),
-                                     random() | (1ull << 63));
-        if (x.sign_exponent() == 0) x = soft_extended::from_bits(0, random() >> (random() % 64));
-        break;
-      case 1:  // close to 1
-        x = soft_extended::from_bits(
-            static_cast<std::uint16_t>(bias - (random() % 2)),
-            (random() % 2) ? (1ull << 63) | (random() % 4096) : ~(random() % 4096));
-        break;
-      case 2:  // a few ulps from a power of ten
-        x = power_of_ten_nearby(static_cast<int>(random() % 9861) - 4930, random);
-        break;
-      default:
-        x = soft_extended(std::abs(std::bit_cast<double>(random() >> 1)));
-        break;
-    }
+    const soft_extended x = log10_argument(random);
     if (x.significand() == 0 || !x.is_finite()) continue;
     const soft_extended got = log10_extended(x);
     // Where MPFR is at hand, the result within the bound; elsewhere, the very result that was.
@@ -359,10 +364,12 @@ TEST(SoftExpReal, BothBackendsGiveTheSameDoubles) {
       case 2:
         x = std::bit_cast<double>(random());
         break;
-      default:  // around the cut-offs for tiny and huge arguments and the double range
-        x = std::ldexp(static_cast<double>(random() >> 11), -53 - static_cast<int>(random() % 40));
+      default: {  // around the cut-offs for tiny and huge arguments and the double range
+        const auto significand = static_cast<double>(random() >> 11);
+        x = std::ldexp(significand, -53 - static_cast<int>(random() % 40));
         if (random() & 1) x = 745.0 * (1.0 + x) * ((random() & 1) ? -1 : 1);
         break;
+      }
     }
     const double native = exp_real(x);
     const double soft = exp_real_in_software(x);

@@ -41,7 +41,9 @@ std::string hex(soft_extended v) {
 }
 
 // Operands: every class of encoding, with most of the weight where rounding and special cases
-// live.
+// live. Each draw is a statement of its own: the order in which a compiler evaluates the arguments
+// of a call differs between architectures, and the recorded references need the same operands on
+// all of them.
 class operand_source {
  public:
   explicit operand_source(std::uint64_t seed, bool with_unsupported = true)
@@ -59,28 +61,35 @@ class operand_source {
       case 1:
         return soft_extended(nice_double());
       case 2:
-        return make(sign, exponent_anywhere(), significand());
-      case 3:  // denormals, some with a pseudo-denormal integer bit
-        return make(sign, 0,
-                    (significand() >> below(64)) & (below(8) == 0 ? ~0ull : ~(1ull << 63)));
+        return make_then_significand(sign, exponent_anywhere());
+      case 3: {  // denormals, some with a pseudo-denormal integer bit
+        const std::uint64_t shifted = significand() >> below(64);
+        return make(sign, 0, shifted & (below(8) == 0 ? ~0ull : ~(1ull << 63)));
+      }
       case 4:
-        return make(sign, 1 + below(4), significand());
+        return make_then_significand(sign, 1 + below(4));
       case 5:
-        return make(sign, 0x7FFE - below(4), significand());
+        return make_then_significand(sign, 0x7FFE - below(4));
       case 6:
         return special(sign);
-      case 7:  // short significands: products and sums land exactly on ties
-        return make(sign, exponent_near_one(), short_significand());
+      case 7: {  // short significands: products and sums land exactly on ties
+        const int exponent = exponent_near_one();
+        return make(sign, exponent, short_significand());
+      }
       case 8:
-        return make(sign, exponent_near_one(), significand());
+        return make_then_significand(sign, exponent_near_one());
       case 9:
         return make(sign, exponent_anywhere(), 1ull << 63);
-      case 10:
-        return make(sign, exponent_near_one(), ~0ull << below(3));
+      case 10: {
+        const int exponent = exponent_near_one();
+        return make(sign, exponent, ~0ull << below(3));
+      }
       case 11:
         return soft_extended::from_int32(static_cast<std::int32_t>(bits() >> below(64)));
-      default:  // anything, including encodings the unit does not support
-        return make(static_cast<std::uint16_t>(bits()), 0, bits());
+      default: {  // anything, including encodings the unit does not support
+        const auto sign_exponent = static_cast<std::uint16_t>(bits());
+        return make(sign_exponent, 0, bits());
+      }
     }
   }
 
@@ -92,9 +101,9 @@ class operand_source {
       case 0: {
         const int offset = below(140) - 70;
         const int partner_exponent = std::clamp(e + offset, 0, 0x7FFE);
-        return make(
-            sign, partner_exponent,
-            coin() ? short_significand() : significand() | (partner_exponent ? 1ull << 63 : 0));
+        const std::uint64_t s =
+            coin() ? short_significand() : significand() | (partner_exponent ? 1ull << 63 : 0);
+        return make(sign, partner_exponent, s);
       }
       case 1: {
         const std::uint64_t nudge = static_cast<std::uint64_t>(below(5));
@@ -109,16 +118,21 @@ class operand_source {
   static soft_extended make(std::uint16_t sign_exponent, int exponent, std::uint64_t s) {
     return soft_extended::from_bits(static_cast<std::uint16_t>(sign_exponent | exponent), s);
   }
+  soft_extended make_then_significand(std::uint16_t sign, int exponent) {
+    return make(sign, exponent, significand());
+  }
   std::uint64_t significand() { return bits() | (1ull << 63); }
   std::uint64_t short_significand() {
-    return (bits() | (1ull << 63)) & (~0ull << (24 + below(40)));
+    const std::uint64_t s = significand();
+    return s & (~0ull << (24 + below(40)));
   }
   int exponent_anywhere() { return 1 + below(0x7FFE); }
   int exponent_near_one() { return 16383 + below(160) - 80; }
   double nice_double() {
     const double values[] = {0.5,     1.0,      3.0,      0.1,
                              1.0e300, 1.0e-300, 4.9e-324, 2.2250738585072014e-308};
-    return values[below(8)] * (coin() ? 1 : -1);
+    const double value = values[below(8)];
+    return value * (coin() ? 1 : -1);
   }
   soft_extended special(std::uint16_t sign) {
     switch (below(5)) {
