@@ -17,10 +17,13 @@ jobs=${JOBS:-2}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+# The native build's optimisation without its debugging information: the same code, built in
+# less time, and cached whatever directory the tree is in.
 build() {
   local arch=$1
   cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-linux-gnu.cmake" \
-    -DSURVEY_BENCH=OFF "${launcher[@]}" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DSURVEY_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "build-$arch" -j "$jobs"
 }
 

@@ -31,7 +31,7 @@ struct decimal {
 // The MPFR evaluation where it is at hand, its recorded results elsewhere.
 class conversion_model {
  public:
-  double operator()(const decimal& d) {
+  double operator()([[maybe_unused]] const decimal& d) {
     return testing_support::double_from_bits_text(
         SURVEY_REFERENCE(testing_support::bits_text(testing_support::reference_conversion(
             d.negative, d.digits, d.fraction_digits, d.exponent, powers_))));

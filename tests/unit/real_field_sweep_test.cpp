@@ -153,7 +153,7 @@ std::string model_and_correct_text(double x) {
 #endif  // !SURVEY_TEST_REPLAY_REFERENCES
 
 // Computed with MPFR where it is at hand, replayed elsewhere.
-void reference_digits(double x, model_digits& model, model_digits& correct) {
+void reference_digits([[maybe_unused]] double x, model_digits& model, model_digits& correct) {
   const std::string text = SURVEY_REFERENCE(model_and_correct_text(x));
   char model_digits_text[32] = "";
   char correct_digits_text[32] = "";
@@ -164,7 +164,7 @@ void reference_digits(double x, model_digits& model, model_digits& correct) {
   correct.digits = correct_digits_text;
 }
 
-int reference_digit_count(double v) {
+int reference_digit_count([[maybe_unused]] double v) {
   return std::atoi(SURVEY_REFERENCE(std::to_string(exact_digit_count(v))).c_str());
 }
 

@@ -120,7 +120,7 @@ soft_extended power_of_ten_mpfr(int k) {
 }
 #endif  // !SURVEY_TEST_REPLAY_REFERENCES
 
-soft_extended exp2_reference(soft_extended f) {
+soft_extended exp2_reference([[maybe_unused]] soft_extended f) {
   return from_hex(SURVEY_REFERENCE(hex(exp2_mpfr(f))));
 }
 
@@ -243,7 +243,7 @@ TEST(SoftExp2Fraction, OutsideTheFractionRangeAndSpecialValues) {
 }
 
 // 10^k rounded to the format, moved by up to three ulps.
-soft_extended power_of_ten_nearby(int k, std::mt19937_64& random) {
+soft_extended power_of_ten_nearby([[maybe_unused]] int k, std::mt19937_64& random) {
   const soft_extended rounded = from_hex(SURVEY_REFERENCE(hex(power_of_ten_mpfr(k))));
   const std::uint64_t s = rounded.significand();
   const std::uint64_t nudge = random() % 4;
