@@ -24,7 +24,10 @@ build() {
   cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DSURVEY_BENCH=OFF "${launcher[@]}" >/dev/null
+  local start
+  start=$(date +%s)
   cmake --build "build-$arch" -j "$jobs"
+  echo "== $arch: built in $(($(date +%s) - start))s =="
 }
 
 # One line of the summary table per architecture.
