@@ -1,8 +1,8 @@
 # CrossTests.cmake — the unit tests of a cross build, run under the emulator. GoogleTest is built
-# here from the Debian source package with the cross compiler. MPFR and the x87 unit are not at hand,
-# so the tests replay reference results recorded on x86-64 (tests/data/reference), with their
-# sweeps shortened to the recorded length. End-to-end tests stay native: they compare the cross
-# program with the native one from the native build.
+# here from the Debian source package with the cross compiler. MPFR and the x87 unit are not at
+# hand, so the tests replay reference results recorded on x86-64 (tests/data/reference), with
+# their sweeps shortened to the recorded length. End-to-end tests stay native: they compare the
+# cross program with the native one from the native build.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

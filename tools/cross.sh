@@ -21,7 +21,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # less time, and cached whatever directory the tree is in.
 build() {
   local arch=$1
-  cmake -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-linux-gnu.cmake" \
+  cmake --no-warn-unused-cli -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DSURVEY_BENCH=OFF "${launcher[@]}" >/dev/null
   local start
@@ -36,8 +36,9 @@ check() {
   start=$(date +%s)
   local log="build-$arch/cross-check.log"
   echo "== $arch: unit tests under qemu-$arch =="
-  ctest --test-dir "build-$arch" -j "$jobs" -LE install --output-on-failure --timeout 900 >"$log" 2>&1 ||
-    status=1
+  # The install tests install and run the program natively: they belong to the native build.
+  ctest --test-dir "build-$arch" -j "$jobs" -LE install --output-on-failure --timeout 900 \
+    >"$log" 2>&1 || status=1
   unit_line=$(grep -E 'tests passed' "$log" | tail -1)
   [ $status -eq 0 ] || cat "$log"
   echo "$unit_line"

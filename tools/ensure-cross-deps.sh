@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the cross builds need, when any is missing: the cross compilers,
 # the emulator that runs their programs and tests, and GoogleTest's sources, built with each
-# cross compiler. Only `make cross` and `make cross-check` need them, never `make run` or `make test`.
+# cross compiler. Only `make cross` and `make cross-check` need them, never `make run` or
+# `make test`.
 set -euo pipefail
 needed=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
   g++-s390x-linux-gnu)
