@@ -67,3 +67,12 @@ windows-test: windows configure
 
 clean:
 	@rm -rf $(BUILD)
+
+# Cross builds for aarch64, riscv64 and s390x into build-<arch> (their compilers and qemu-user are
+# installed for these two targets only), and their checks under the emulator against build/survey.
+.PHONY: cross cross-check
+cross:
+	@JOBS=$(JOBS) tools/cross.sh build
+
+cross-check: cross build
+	@JOBS=$(JOBS) tools/cross.sh check

@@ -1,5 +1,5 @@
 // soft_x87_bridge.h — what tests and benchmarks need to set the software extended format beside
-// the x87 unit: the same ten bytes as a native long double, and the sweep length under sanitizers.
+// the x87 unit: the same ten bytes as a native long double.
 #pragma once
 
 #include <cfloat>
@@ -9,13 +9,6 @@
 #include "textio/soft_extended.h"
 
 namespace textio::testing_support {
-
-// The sanitizer build runs every sweep at a tenth of its length.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr long sweep_divisor = 10;
-#else
-inline constexpr long sweep_divisor = 1;
-#endif
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define SURVEY_TEST_HAVE_X87 1

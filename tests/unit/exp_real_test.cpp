@@ -1,7 +1,9 @@
 // exp_real: its special cases by the exponent of the argument, and its accuracy against expl and
 // a correctly rounded MPFR exponential.
 #include <gtest/gtest.h>
+#if !SURVEY_TEST_REPLAY_REFERENCES
 #include <mpfr.h>
+#endif
 
 #include <cfenv>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "support/reference_tape.h"
 #include "textio/extended.h"
 
 namespace textio {
@@ -33,6 +36,10 @@ std::string hex(double v) {
   std::snprintf(text, sizeof text, "%a", v);
   return text;
 }
+
+using testing_support::bits_text;
+using testing_support::double_from_bits_text;
+using testing_support::length_when_replayed;
 
 const double inf = std::numeric_limits<double>::infinity();
 const std::uint64_t quiet_bit = 0x0008000000000000ull;
@@ -97,7 +104,8 @@ TEST(ExpReal, AgreesWithExplWithinOneUlpOnAMillionArguments) {
   std::mt19937_64 random(0x5eed);
   std::uniform_real_distribution<double> argument(-745.0, 0.0);
   int differing = 0;
-  for (int i = 0; i < 1000000; ++i) {
+  const long count = length_when_replayed(1'000'000);
+  for (long i = 0; i < count; ++i) {
     const double x = argument(random);
     const double ours = exp_real(x);
     const double theirs = static_cast<double>(std::exp(static_cast<long double>(x)));
@@ -106,30 +114,38 @@ TEST(ExpReal, AgreesWithExplWithinOneUlpOnAMillionArguments) {
         << "x = " << hex(x) << ": " << hex(ours) << " vs " << hex(theirs);
     if (ulps != 0) ++differing;
   }
-  std::printf("exp_real differs from expl by one ulp on %d of 1000000 arguments\n", differing);
+  std::printf("exp_real differs from expl by one ulp on %d of %ld arguments\n", differing, count);
 }
+
+#if !SURVEY_TEST_REPLAY_REFERENCES
+double correctly_rounded_exp(double a) {
+  mpfr_t x, y;
+  mpfr_inits2(256, x, y, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_d(x, a, MPFR_RNDN);
+  mpfr_exp(y, x, MPFR_RNDN);
+  const double correct = mpfr_get_d(y, MPFR_RNDN);
+  mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr));
+  return correct;
+}
+#endif
 
 // The same against a correctly rounded exponential, with results below the double range rounded
 // once to subnormals.
 TEST(ExpReal, WithinOneUlpOfTheCorrectlyRoundedExponential) {
   std::mt19937_64 random(0xe4b);
   std::uniform_real_distribution<double> argument(-745.2, 709.0);
-  mpfr_t x, y;
-  mpfr_inits2(256, x, y, static_cast<mpfr_ptr>(nullptr));
   int differing = 0;
-  const int count = 100000;
-  for (int i = 0; i < count; ++i) {
+  const long count = length_when_replayed(100'000);
+  for (long i = 0; i < count; ++i) {
     const double a = argument(random);
-    mpfr_set_d(x, a, MPFR_RNDN);
-    mpfr_exp(y, x, MPFR_RNDN);
-    const double correct = mpfr_get_d(y, MPFR_RNDN);
+    const double correct =
+        double_from_bits_text(SURVEY_REFERENCE(bits_text(correctly_rounded_exp(a))));
     const double ours = exp_real(a);
     const std::int64_t ulps = static_cast<std::int64_t>(bits_of(ours) - bits_of(correct));
     ASSERT_LE(std::llabs(ulps), 1) << "x = " << hex(a);
     if (ulps != 0) ++differing;
   }
-  mpfr_clears(x, y, static_cast<mpfr_ptr>(nullptr));
-  std::printf("exp_real is not correctly rounded on %d of %d arguments\n", differing, count);
+  std::printf("exp_real is not correctly rounded on %d of %ld arguments\n", differing, count);
 }
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,7 +1,6 @@
 // Number conversion of the console reader against an independent evaluation of the same
 // digit-by-digit algorithm in MPFR, over seeded random decimal strings.
 #include <gtest/gtest.h>
-#include <mpfr.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,15 +9,17 @@
 #include <vector>
 
 #include "reader_test_support.h"
+#include "support/reference_tape.h"
+#if !SURVEY_TEST_REPLAY_REFERENCES
 #include "support/mpfr_number_model.h"
+#endif
 #include "textio/console_reader.h"
 
 namespace textio {
 namespace {
 
 using namespace reader_test;
-using testing_support::extended_range;
-using testing_support::power_table;
+using testing_support::length_when_replayed;
 
 struct decimal {
   bool negative = false;
@@ -27,10 +28,21 @@ struct decimal {
   std::int32_t exponent = 0;
 };
 
-double reference_conversion(const decimal& d, power_table& powers) {
-  return testing_support::reference_conversion(d.negative, d.digits, d.fraction_digits, d.exponent,
-                                               powers);
-}
+// The MPFR evaluation where it is at hand, its recorded results elsewhere.
+class conversion_model {
+ public:
+  double operator()([[maybe_unused]] const decimal& d) {
+    return testing_support::double_from_bits_text(
+        SURVEY_REFERENCE(testing_support::bits_text(testing_support::reference_conversion(
+            d.negative, d.digits, d.fraction_digits, d.exponent, powers_))));
+  }
+
+ private:
+#if !SURVEY_TEST_REPLAY_REFERENCES
+  testing_support::extended_range range_;
+  testing_support::power_table powers_;
+#endif
+};
 
 bool same_result(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b);
@@ -76,16 +88,15 @@ std::string scanned_form(const decimal& d) {
 }
 
 TEST(ReaderConversionProperty, AMillionDigitStringsMatchTheMpfrEvaluation) {
-  extended_range range;
-  power_table powers;
+  conversion_model reference_conversion;
   decimal_source source(20240611);
   long mismatches = 0;
-  for (int i = 0; i < 1000000; ++i) {
+  for (long i = 0; i < length_when_replayed(1'000'000); ++i) {
     const decimal d = source.next();
     const std::string chars = scanned_form(d);
     const double got =
         convert_scanned_number(chars.data(), chars.size(), d.fraction_digits, d.exponent);
-    const double want = reference_conversion(d, powers);
+    const double want = reference_conversion(d);
     if (!same_result(got, want) && ++mismatches <= 10)
       ADD_FAILURE() << chars << " f=" << d.fraction_digits << " e=" << d.exponent << ": got " << got
                     << ", reference " << want;
@@ -112,12 +123,11 @@ std::string written_form(const decimal& d, decimal_source& source) {
 }
 
 TEST(ReaderConversionProperty, TheReaderFeedsTheConversionItsDigitsPointAndExponent) {
-  extended_range range;
-  power_table powers;
+  conversion_model reference_conversion;
   decimal_source source(77);
   std::vector<decimal> decimals;
   std::string input;
-  for (int i = 0; i < 20000; ++i) {
+  for (long i = 0; i < length_when_replayed(20'000); ++i) {
     const decimal d = source.next();
     decimals.push_back(d);
     input += written_form(d, source) + (i % 2 ? "\r\n" : "\n");
@@ -127,7 +137,7 @@ TEST(ReaderConversionProperty, TheReaderFeedsTheConversionItsDigitsPointAndExpon
   for (const decimal& d : decimals) {
     double x = 0.0;
     ASSERT_EQ(read_reals({&x}), st::ok) << scanned_form(d);
-    const double want = reference_conversion(d, powers);
+    const double want = reference_conversion(d);
     if (!same_result(x, want) && ++mismatches <= 10)
       ADD_FAILURE() << scanned_form(d) << " f=" << d.fraction_digits << " e=" << d.exponent
                     << ": read " << x << ", reference " << want;

@@ -1,24 +1,37 @@
 // real_digits against a slow exact model of the same steps: MPFR at 64 bits with rounding to
 // nearest stands for every working-precision operation, and exact comparisons with powers of ten
 // decide the digit count; seeded random sweeps over the whole exponent range.
-#include <gmp.h>
 #include <gtest/gtest.h>
+#if !SURVEY_TEST_REPLAY_REFERENCES
+#include <gmp.h>
 #include <mpfr.h>
+#endif
 
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/reference_tape.h"
 #include "textio/real_field.h"
 #include "textio/record_writer.h"
 
 namespace textio {
 namespace {
+
+using testing_support::length_when_replayed;
+
+struct model_digits {
+  std::string digits;
+  int exponent;
+};
+
+#if !SURVEY_TEST_REPLAY_REFERENCES
 
 constexpr mpfr_prec_t working_bits = 64;
 constexpr mpfr_prec_t exact_bits = 1200;  // holds 10^n exactly for |n| <= 340 (5^340 < 2^800)
@@ -93,11 +106,6 @@ void model_power_of_ten(working& r, unsigned n) {
   }
 }
 
-struct model_digits {
-  std::string digits;
-  int exponent;
-};
-
 model_digits model_real_digits(double x) {
   const int k0 = model_decimal_order(std::fabs(x));
   int p = 15 - k0;
@@ -136,6 +144,31 @@ model_digits correctly_rounded(double x) {
   return {digits, static_cast<int>(e)};
 }
 
+// The model's digits and the correctly rounded ones, as one text.
+std::string model_and_correct_text(double x) {
+  const model_digits m = model_real_digits(x);
+  const model_digits c = correctly_rounded(x);
+  return m.digits + " " + std::to_string(m.exponent) + " " + c.digits + " " +
+         std::to_string(c.exponent);
+}
+#endif  // !SURVEY_TEST_REPLAY_REFERENCES
+
+// Computed with MPFR where it is at hand, replayed elsewhere.
+void reference_digits([[maybe_unused]] double x, model_digits& model, model_digits& correct) {
+  const std::string text = SURVEY_REFERENCE(model_and_correct_text(x));
+  char model_digits_text[32] = "";
+  char correct_digits_text[32] = "";
+  model.exponent = correct.exponent = 0;
+  std::sscanf(text.c_str(), "%31s %d %31s %d", model_digits_text, &model.exponent,
+              correct_digits_text, &correct.exponent);
+  model.digits = model_digits_text;
+  correct.digits = correct_digits_text;
+}
+
+int reference_digit_count([[maybe_unused]] double v) {
+  return std::atoi(SURVEY_REFERENCE(std::to_string(exact_digit_count(v))).c_str());
+}
+
 double random_finite(std::mt19937_64& rng) {
   for (;;) {
     const double d = std::bit_cast<double>(rng());
@@ -161,28 +194,29 @@ double random_delicate(std::mt19937_64& rng) {
 
 TEST(RealDigitsSweep, MatchesTheExactModelOfTheSteps) {
   std::mt19937_64 rng(20240611);
-  constexpr int random_count = 900000;
-  constexpr int delicate_count = 100000;
+  const long random_count = length_when_replayed(900'000);
+  const long delicate_count = length_when_replayed(100'000);
   long mismatches = 0;
   long differs_from_correct_rounding[2] = {0, 0};  // random, delicate
-  for (int i = 0; i < random_count + delicate_count; ++i) {
+  for (long i = 0; i < random_count + delicate_count; ++i) {
     const double x = i < random_count ? random_finite(rng) : random_delicate(rng);
     const decimal_digits d = real_digits(x);
-    const model_digits m = model_real_digits(x);
+    model_digits m;
+    model_digits exact;
+    reference_digits(x, m, exact);
     const std::string got(d.digits, 15);
     if (got != m.digits || d.exponent != m.exponent || d.zero) {
       if (++mismatches <= 10)
         ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): got " << got
                       << " e" << d.exponent << ", model " << m.digits << " e" << m.exponent;
     }
-    const model_digits exact = correctly_rounded(x);
     if (exact.digits != got || exact.exponent != d.exponent)
       ++differs_from_correct_rounding[i < random_count ? 0 : 1];
   }
   EXPECT_EQ(mismatches, 0);
   std::printf(
-      "[ stat     ] differ from the correctly rounded 15 digits: %ld of %d random values, "
-      "%ld of %d values next to powers of ten and band edges\n",
+      "[ stat     ] differ from the correctly rounded 15 digits: %ld of %ld random values, "
+      "%ld of %ld values next to powers of ten and band edges\n",
       differs_from_correct_rounding[0], random_count, differs_from_correct_rounding[1],
       delicate_count);
 }
@@ -198,7 +232,7 @@ TEST(RealDigitsSweep, DigitCountFollowsTheExactSideOfEveryPower) {
       v = std::nextafter(v, 0.0);
     for (int s = 0; s < 7; ++s, v = std::nextafter(v, std::numeric_limits<double>::infinity())) {
       SCOPED_TRACE(testing::Message() << std::hexfloat << v);
-      EXPECT_EQ(decimal_order(v), exact_digit_count(v));
+      EXPECT_EQ(decimal_order(v), reference_digit_count(v));
     }
   }
 }

@@ -1,23 +1,27 @@
 // The exponential and the decimal logarithm of the software extended format against MPFR, and
 // exp_real from both backends against each other.
 #include <gtest/gtest.h>
+#if !SURVEY_TEST_REPLAY_REFERENCES
 #include <mpfr.h>
+#endif
 
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
-#include "support/soft_x87_bridge.h"
+#include "support/reference_tape.h"
 #include "textio/extended.h"
 #include "textio/soft_extended.h"
 
 namespace textio {
 namespace {
 
-using testing_support::sweep_divisor;
+using testing_support::length_when_replayed;
+using testing_support::sweep_length;
 
 constexpr int bias = 16383;
 
@@ -31,6 +35,15 @@ std::string hex(soft_extended v) {
 bool same_bits(soft_extended a, soft_extended b) {
   return a.sign_exponent() == b.sign_exponent() && a.significand() == b.significand();
 }
+
+soft_extended from_hex(const std::string& text) {
+  const auto sign_exponent = static_cast<std::uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
+  const std::uint64_t significand =
+      text.size() > 5 ? std::strtoull(text.c_str() + 5, nullptr, 16) : 0;
+  return soft_extended::from_bits(sign_exponent, significand);
+}
+
+#if !SURVEY_TEST_REPLAY_REFERENCES
 
 // An MPFR number that frees itself.
 class big {
@@ -69,12 +82,46 @@ soft_extended from_mpfr(mpfr_ptr x) {
 }
 
 // 2^f rounded to 64 bits by MPFR.
-soft_extended exp2_reference(soft_extended f) {
+soft_extended exp2_mpfr(soft_extended f) {
   big x(64);
   big r(64);
   set_exact(x.get(), f);
   mpfr_exp2(r.get(), x.get(), MPFR_RNDN);
   return from_mpfr(r.get());
+}
+
+// |computed - exact| against half an ulp of the computed value plus 2^-120.
+bool within_log10_bound(soft_extended x, soft_extended computed) {
+  big exact(256);
+  big value(256);
+  big difference(256);
+  big bound(256);
+  set_exact(value.get(), x);
+  mpfr_log10(exact.get(), value.get(), MPFR_RNDN);
+  set_exact(value.get(), computed);
+  mpfr_sub(difference.get(), value.get(), exact.get(), MPFR_RNDN);
+  mpfr_abs(difference.get(), difference.get(), MPFR_RNDN);
+  mpfr_set_ui_2exp(bound.get(), 1, -120, MPFR_RNDN);
+  const int exponent = computed.sign_exponent() & 0x7FFF;
+  if (exponent != 0) {
+    big half_ulp(64);
+    mpfr_set_ui_2exp(half_ulp.get(), 1, exponent - bias - 64, MPFR_RNDN);
+    mpfr_add(bound.get(), bound.get(), half_ulp.get(), MPFR_RNDN);
+  }
+  return mpfr_lessequal_p(difference.get(), bound.get()) != 0;
+}
+
+// 10^k rounded to the format.
+soft_extended power_of_ten_mpfr(int k) {
+  big p(64);
+  mpfr_set_ui(p.get(), 10, MPFR_RNDN);
+  mpfr_pow_si(p.get(), p.get(), k, MPFR_RNDN);
+  return from_mpfr(p.get());
+}
+#endif  // !SURVEY_TEST_REPLAY_REFERENCES
+
+soft_extended exp2_reference([[maybe_unused]] soft_extended f) {
+  return from_hex(SURVEY_REFERENCE(hex(exp2_mpfr(f))));
 }
 
 class fraction_source {
@@ -134,7 +181,7 @@ TEST(SoftExp2Fraction, CorrectlyRoundedAtTheEndpointsAndForTinyArguments) {
 TEST(SoftExp2Fraction, CorrectlyRoundedOverASeededSample) {
   fraction_source source(11);
   long mismatches = 0;
-  for (long i = 0; i < 400'000 / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(400'000); ++i) {
     const soft_extended f = source.next();
     const soft_extended got = exp2_fraction(f);
     const soft_extended want = exp2_reference(f);
@@ -149,7 +196,7 @@ TEST(SoftExp2Fraction, EveryEvaluationWidthRoundsCorrectly) {
   fraction_source source(13);
   for (const int limbs : {2, 6, 12}) {
     long undecided = 0;
-    for (long i = 0; i < 5'000; ++i) {
+    for (long i = 0; i < length_when_replayed(5'000); ++i) {
       const soft_extended f = source.next();
       if (f.significand() == 0) continue;
       soft_extended r;
@@ -195,66 +242,50 @@ TEST(SoftExp2Fraction, OutsideTheFractionRangeAndSpecialValues) {
   EXPECT_EQ(hex(exp2_fraction(two_and_a_third)), hex(exp2_reference(two_and_a_third)));
 }
 
-// |computed - exact| against half an ulp of the computed value plus 2^-120.
-bool within_log10_bound(soft_extended x, soft_extended computed) {
-  big exact(256);
-  big value(256);
-  big difference(256);
-  big bound(256);
-  set_exact(value.get(), x);
-  mpfr_log10(exact.get(), value.get(), MPFR_RNDN);
-  set_exact(value.get(), computed);
-  mpfr_sub(difference.get(), value.get(), exact.get(), MPFR_RNDN);
-  mpfr_abs(difference.get(), difference.get(), MPFR_RNDN);
-  mpfr_set_ui_2exp(bound.get(), 1, -120, MPFR_RNDN);
-  const int exponent = computed.sign_exponent() & 0x7FFF;
-  if (exponent != 0) {
-    big half_ulp(64);
-    mpfr_set_ui_2exp(half_ulp.get(), 1, exponent - bias - 64, MPFR_RNDN);
-    mpfr_add(bound.get(), bound.get(), half_ulp.get(), MPFR_RNDN);
-  }
-  return mpfr_lessequal_p(difference.get(), bound.get()) != 0;
-}
-
 // 10^k rounded to the format, moved by up to three ulps.
-soft_extended power_of_ten_nearby(int k, std::mt19937_64& random) {
-  big p(64);
-  mpfr_set_ui(p.get(), 10, MPFR_RNDN);
-  mpfr_pow_si(p.get(), p.get(), k, MPFR_RNDN);
-  const soft_extended rounded = from_mpfr(p.get());
+soft_extended power_of_ten_nearby([[maybe_unused]] int k, std::mt19937_64& random) {
+  const soft_extended rounded = from_hex(SURVEY_REFERENCE(hex(power_of_ten_mpfr(k))));
   const std::uint64_t s = rounded.significand();
   const std::uint64_t nudge = random() % 4;
   const std::uint64_t moved = (random() & 1) ? s + nudge : s - nudge;
   return (moved >> 63) != 0 ? soft_extended::from_bits(rounded.sign_exponent(), moved) : rounded;
 }
 
+// One draw per statement: argument evaluation order differs between compilers and architectures,
+// and the recorded references need the same arguments everywhere.
+soft_extended log10_argument(std::mt19937_64& random) {
+  switch (random() % 4) {
+    case 0: {  // anywhere in the range, denormals included
+      const auto sign_exponent = static_cast<std::uint16_t>(random() % 0x7FFF);
+      const soft_extended x = soft_extended::from_bits(sign_exponent, random() | (1ull << 63));
+      if (x.sign_exponent() != 0) return x;
+      const std::uint64_t significand = random();
+      return soft_extended::from_bits(0, significand >> (random() % 64));
+    }
+    case 1: {  // close to 1
+      const auto exponent = static_cast<std::uint16_t>(bias - (random() % 2));
+      return soft_extended::from_bits(
+          exponent, (random() % 2) ? (1ull << 63) | (random() % 4096) : ~(random() % 4096));
+    }
+    case 2:  // a few ulps from a power of ten
+      return power_of_ten_nearby(static_cast<int>(random() % 9861) - 4930, random);
+    default:
+      return soft_extended(std::abs(std::bit_cast<double>(random() >> 1)));
+  }
+}
+
 TEST(SoftLog10, WithinHalfAnUlpPlusTwoToTheMinus120) {
   std::mt19937_64 random(21);
   long failures = 0;
-  for (long i = 0; i < 200'000 / sweep_divisor; ++i) {
-    soft_extended x;
-    switch (random() % 4) {
-      case 0:  // anywhere in the range, denormals included
-        x = soft_extended::from_bits(static_cast<std::uint16_t>(random() % 0x7FFF),
-                                     random() | (1ull << 63));
-        if (x.sign_exponent() == 0) x = soft_extended::from_bits(0, random() >> (random() % 64));
-        break;
-      case 1:  // close to 1
-        x = soft_extended::from_bits(
-            static_cast<std::uint16_t>(bias - (random() % 2)),
-            (random() % 2) ? (1ull << 63) | (random() % 4096) : ~(random() % 4096));
-        break;
-      case 2:  // a few ulps from a power of ten
-        x = power_of_ten_nearby(static_cast<int>(random() % 9861) - 4930, random);
-        break;
-      default:
-        x = soft_extended(std::abs(std::bit_cast<double>(random() >> 1)));
-        break;
-    }
+  for (long i = 0; i < sweep_length(200'000); ++i) {
+    const soft_extended x = log10_argument(random);
     if (x.significand() == 0 || !x.is_finite()) continue;
     const soft_extended got = log10_extended(x);
-    if (!within_log10_bound(x, got) && ++failures <= 10) {
-      ADD_FAILURE() << "log10 of " << hex(x) << " = " << hex(got);
+    // Where MPFR is at hand, the result within the bound; elsewhere, the very result that was.
+    const std::string accepted =
+        SURVEY_REFERENCE(within_log10_bound(x, got) ? hex(got) : "outside the bound");
+    if (accepted != hex(got) && ++failures <= 10) {
+      ADD_FAILURE() << "log10 of " << hex(x) << " = " << hex(got) << ", accepted " << accepted;
     }
   }
   EXPECT_EQ(failures, 0);
@@ -319,7 +350,7 @@ TEST(SoftExpReal, BothBackendsGiveTheSameDoubles) {
   std::uniform_real_distribution<double> wide(-760.0, 760.0);
   std::uniform_real_distribution<double> root_range(-40.0, 40.0);
   long mismatches = 0;
-  for (long i = 0; i < 1'000'000 / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(1'000'000); ++i) {
     double x = 0.0;
     switch (i % 4) {
       case 0:
@@ -333,10 +364,12 @@ TEST(SoftExpReal, BothBackendsGiveTheSameDoubles) {
       case 2:
         x = std::bit_cast<double>(random());
         break;
-      default:  // around the cut-offs for tiny and huge arguments and the double range
-        x = std::ldexp(static_cast<double>(random() >> 11), -53 - static_cast<int>(random() % 40));
+      default: {  // around the cut-offs for tiny and huge arguments and the double range
+        const auto significand = static_cast<double>(random() >> 11);
+        x = std::ldexp(significand, -53 - static_cast<int>(random() % 40));
         if (random() & 1) x = 745.0 * (1.0 + x) * ((random() & 1) ? -1 : 1);
         break;
+      }
     }
     const double native = exp_real(x);
     const double soft = exp_real_in_software(x);

@@ -1,6 +1,7 @@
 // The integer emulation of the extended format against the x87 unit, bit for bit, over seeded
 // random operands weighted toward the edges of the format.
 #include "textio/soft_extended.h"
+#include "support/reference_tape.h"
 #include "support/soft_x87_bridge.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 
 namespace textio {
 namespace {
-
-using testing_support::sweep_divisor;
 
 struct bits80 {
   std::uint16_t sign_exponent;
@@ -42,7 +41,9 @@ std::string hex(soft_extended v) {
 }
 
 // Operands: every class of encoding, with most of the weight where rounding and special cases
-// live.
+// live. Each draw is a statement of its own: the order in which a compiler evaluates the arguments
+// of a call differs between architectures, and the recorded references need the same operands on
+// all of them.
 class operand_source {
  public:
   explicit operand_source(std::uint64_t seed, bool with_unsupported = true)
@@ -60,28 +61,35 @@ class operand_source {
       case 1:
         return soft_extended(nice_double());
       case 2:
-        return make(sign, exponent_anywhere(), significand());
-      case 3:  // denormals, some with a pseudo-denormal integer bit
-        return make(sign, 0,
-                    (significand() >> below(64)) & (below(8) == 0 ? ~0ull : ~(1ull << 63)));
+        return make_then_significand(sign, exponent_anywhere());
+      case 3: {  // denormals, some with a pseudo-denormal integer bit
+        const std::uint64_t shifted = significand() >> below(64);
+        return make(sign, 0, shifted & (below(8) == 0 ? ~0ull : ~(1ull << 63)));
+      }
       case 4:
-        return make(sign, 1 + below(4), significand());
+        return make_then_significand(sign, 1 + below(4));
       case 5:
-        return make(sign, 0x7FFE - below(4), significand());
+        return make_then_significand(sign, 0x7FFE - below(4));
       case 6:
         return special(sign);
-      case 7:  // short significands: products and sums land exactly on ties
-        return make(sign, exponent_near_one(), short_significand());
+      case 7: {  // short significands: products and sums land exactly on ties
+        const int exponent = exponent_near_one();
+        return make(sign, exponent, short_significand());
+      }
       case 8:
-        return make(sign, exponent_near_one(), significand());
+        return make_then_significand(sign, exponent_near_one());
       case 9:
         return make(sign, exponent_anywhere(), 1ull << 63);
-      case 10:
-        return make(sign, exponent_near_one(), ~0ull << below(3));
+      case 10: {
+        const int exponent = exponent_near_one();
+        return make(sign, exponent, ~0ull << below(3));
+      }
       case 11:
         return soft_extended::from_int32(static_cast<std::int32_t>(bits() >> below(64)));
-      default:  // anything, including encodings the unit does not support
-        return make(static_cast<std::uint16_t>(bits()), 0, bits());
+      default: {  // anything, including encodings the unit does not support
+        const auto sign_exponent = static_cast<std::uint16_t>(bits());
+        return make(sign_exponent, 0, bits());
+      }
     }
   }
 
@@ -93,9 +101,9 @@ class operand_source {
       case 0: {
         const int offset = below(140) - 70;
         const int partner_exponent = std::clamp(e + offset, 0, 0x7FFE);
-        return make(
-            sign, partner_exponent,
-            coin() ? short_significand() : significand() | (partner_exponent ? 1ull << 63 : 0));
+        const std::uint64_t s =
+            coin() ? short_significand() : significand() | (partner_exponent ? 1ull << 63 : 0);
+        return make(sign, partner_exponent, s);
       }
       case 1: {
         const std::uint64_t nudge = static_cast<std::uint64_t>(below(5));
@@ -110,16 +118,21 @@ class operand_source {
   static soft_extended make(std::uint16_t sign_exponent, int exponent, std::uint64_t s) {
     return soft_extended::from_bits(static_cast<std::uint16_t>(sign_exponent | exponent), s);
   }
+  soft_extended make_then_significand(std::uint16_t sign, int exponent) {
+    return make(sign, exponent, significand());
+  }
   std::uint64_t significand() { return bits() | (1ull << 63); }
   std::uint64_t short_significand() {
-    return (bits() | (1ull << 63)) & (~0ull << (24 + below(40)));
+    const std::uint64_t s = significand();
+    return s & (~0ull << (24 + below(40)));
   }
   int exponent_anywhere() { return 1 + below(0x7FFE); }
   int exponent_near_one() { return 16383 + below(160) - 80; }
   double nice_double() {
     const double values[] = {0.5,     1.0,      3.0,      0.1,
                              1.0e300, 1.0e-300, 4.9e-324, 2.2250738585072014e-308};
-    return values[below(8)] * (coin() ? 1 : -1);
+    const double value = values[below(8)];
+    return value * (coin() ? 1 : -1);
   }
   soft_extended special(std::uint16_t sign) {
     switch (below(5)) {
@@ -243,8 +256,11 @@ TEST(SoftExtendedRules, ConversionsToDouble) {
   }
 }
 
-#if SURVEY_TEST_HAVE_X87
+// Against the x87 unit: computed on it where it is, replayed from a recording made on it
+// elsewhere.
+#if SURVEY_TEST_HAVE_X87 || SURVEY_TEST_REPLAY_REFERENCES
 
+#if SURVEY_TEST_HAVE_X87
 using testing_support::native;
 
 bits80 bits_of(long double v) {
@@ -280,42 +296,73 @@ std::int32_t native_truncate(long double v) {
   return static_cast<std::int32_t>(t);
 }
 
-std::string pair_text(const char* op, soft_extended a, soft_extended b) {
-  return hex(a) + " " + op + " " + hex(b);
+long double native_arithmetic(char op, long double x, long double y) {
+  switch (op) {
+    case '+':
+      return x + y;
+    case '-':
+      return x - y;
+    case '*':
+      return x * y;
+    default:
+      return x / y;
+  }
 }
 
-void expect_same_arithmetic(const char* op, soft_extended a, soft_extended b, mismatch_log& log) {
-  const long double x = native(a);
-  const long double y = native(b);
-  bits80 unit{};
-  soft_extended soft;
-  switch (op[0]) {
-    case '+':
-      unit = bits_of(x + y), soft = a + b;
-      break;
-    case '-':
-      unit = bits_of(x - y), soft = a - b;
-      break;
-    case '*':
-      unit = bits_of(x * y), soft = a * b;
-      break;
+std::string hex(long double v) {
+  return hex(bits_of(v));
+}
+#endif  // SURVEY_TEST_HAVE_X87
+
+using testing_support::bits_text;
+using testing_support::sweep_length;
+
+std::string hex(extended v) {
+  return hex(bits80{v.sign_exponent(), v.significand()});
+}
+
+const char* ordering_text(ordering o) {
+  switch (o) {
+    case ordering::less:
+      return "less";
+    case ordering::greater:
+      return "greater";
+    case ordering::equal:
+      return "equal";
     default:
-      unit = bits_of(x / y), soft = a / b;
-      break;
+      return "unordered";
   }
-  log.check(bits_of(soft) == unit,
-            [&] { return pair_text(op, a, b) + ": unit " + hex(unit) + ", soft " + hex(soft); });
+}
+
+soft_extended soft_arithmetic(char op, soft_extended a, soft_extended b) {
+  switch (op) {
+    case '+':
+      return a + b;
+    case '-':
+      return a - b;
+    case '*':
+      return a * b;
+    default:
+      return a / b;
+  }
+}
+
+std::string pair_text(const char* op, soft_extended a, soft_extended b) {
+  return hex(a) + " " + op + " " + hex(b);
 }
 
 void sweep_arithmetic(const char* ops, std::uint64_t seed, long pairs) {
   operand_source source(seed);
   mismatch_log log;
-  for (long i = 0; i < pairs / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(pairs); ++i) {
     const soft_extended a = source.value();
     const soft_extended b = source.partner(a);
     for (const char* op = ops; *op != 0; ++op) {
+      const std::string unit = SURVEY_REFERENCE(hex(native_arithmetic(*op, native(a), native(b))));
+      const std::string soft = hex(soft_arithmetic(*op, a, b));
       const char text[2] = {*op, 0};
-      expect_same_arithmetic(text, a, b, log);
+      log.check(soft == unit,
+                [&] { return pair_text(text, a, b) + ": unit " + unit + ", soft " + soft; });
     }
   }
   EXPECT_EQ(log.count(), 0);
@@ -334,35 +381,43 @@ TEST(SoftExtendedAgainstUnit, Division) {
 TEST(SoftExtendedAgainstUnit, Comparison) {
   operand_source source(4);
   mismatch_log log;
-  for (long i = 0; i < 1'500'000 / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(1'500'000); ++i) {
     const soft_extended a = source.value();
     const soft_extended b = source.coin() ? source.partner(a) : a;
-    log.check(compare(a, b) == native_compare(native(a), native(b)),
-              [&] { return pair_text("<=>", a, b); });
+    const std::string unit = SURVEY_REFERENCE(ordering_text(native_compare(native(a), native(b))));
+    log.check(ordering_text(compare(a, b)) == unit, [&] { return pair_text("<=>", a, b); });
   }
   EXPECT_EQ(log.count(), 0);
+}
+
+// Negation, absolute value, NaN test, rounding to double, to an integer and truncation, as one
+// text: the unit's and the emulation's must be the same.
+template <typename Number>
+std::string conversions_text(Number negated, Number absolute, bool nan, double rounded,
+                             Number integral, std::int32_t truncated) {
+  return hex(negated) + " " + hex(absolute) + (nan ? " nan " : " number ") + bits_text(rounded) +
+         " " + hex(integral) + " " + std::to_string(truncated);
 }
 
 TEST(SoftExtendedAgainstUnit, ConversionsSignAndInteger) {
   operand_source source(5);
   mismatch_log log;
-  for (long i = 0; i < 1'000'000 / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(1'000'000); ++i) {
     const soft_extended a = source.value();
-    const long double x = native(a);
-    log.check(bits_of(-a) == bits_of(-x), [&] { return "negate " + hex(a); });
-    log.check(bits_of(abs(a)) == bits_of(__builtin_fabsl(x)), [&] { return "abs " + hex(a); });
-    log.check(a.is_nan() == (x != x), [&] { return "is_nan " + hex(a); });
-    log.check(std::bit_cast<std::uint64_t>(a.to_double()) ==
-                  std::bit_cast<std::uint64_t>(static_cast<double>(x)),
-              [&] { return "to_double " + hex(a); });
-    log.check(bits_of(round_to_integer(a)) == bits_of(native_round_to_integer(x)),
-              [&] { return "rint " + hex(a); });
-    log.check(truncate_to_int32(a) == native_truncate(x), [&] { return "truncate " + hex(a); });
+    const std::string unit = SURVEY_REFERENCE(
+        conversions_text(-native(a), __builtin_fabsl(native(a)), native(a) != native(a),
+                         static_cast<double>(native(a)), native_round_to_integer(native(a)),
+                         native_truncate(native(a))));
+    const std::string soft = conversions_text(-a, abs(a), a.is_nan(), a.to_double(),
+                                              round_to_integer(a), truncate_to_int32(a));
+    log.check(soft == unit, [&] { return hex(a) + ": unit " + unit + ", soft " + soft; });
     const double d = std::bit_cast<double>(source.bits());
-    log.check(bits_of(soft_extended(d)) == bits_of(static_cast<long double>(d)),
+    const std::string unit_from_double = SURVEY_REFERENCE(hex(static_cast<long double>(d)));
+    log.check(hex(soft_extended(d)) == unit_from_double,
               [&] { return "from double " + hex(soft_extended(d)); });
     const auto i32 = static_cast<std::int32_t>(source.bits() >> source.below(64));
-    log.check(bits_of(soft_extended::from_int32(i32)) == bits_of(static_cast<long double>(i32)),
+    const std::string unit_from_int32 = SURVEY_REFERENCE(hex(static_cast<long double>(i32)));
+    log.check(hex(soft_extended::from_int32(i32)) == unit_from_int32,
               [&] { return "from int32 " + std::to_string(i32); });
   }
   EXPECT_EQ(log.count(), 0);
@@ -371,13 +426,23 @@ TEST(SoftExtendedAgainstUnit, ConversionsSignAndInteger) {
 TEST(SoftExtendedAgainstUnit, ScaleByPowerOfTwo) {
   operand_source source(6);
   mismatch_log log;
-  for (long i = 0; i < 1'000'000 / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(1'000'000); ++i) {
     const soft_extended a = source.value();
     const int n = source.coin() ? source.below(200) - 100 : source.below(70000) - 35000;
-    log.check(bits_of(scale_by_power_of_two(a, n)) == bits_of(native_scale(native(a), n)),
+    const std::string unit = SURVEY_REFERENCE(hex(native_scale(native(a), n)));
+    log.check(hex(scale_by_power_of_two(a, n)) == unit,
               [&] { return hex(a) + " scaled by 2^" + std::to_string(n); });
   }
   EXPECT_EQ(log.count(), 0);
+}
+
+// Every operation of the working-precision type on one pair, as one text.
+template <typename Number>
+std::string operations_text(Number x, Number y, Number scaled, ordering order, bool nan,
+                            double rounded, std::int32_t truncated) {
+  return hex(x + y) + " " + hex(x - y) + " " + hex(x * y) + " " + hex(x / y) + " " + hex(-x) + " " +
+         ordering_text(order) + (nan ? " nan " : " number ") + bits_text(rounded) + " " +
+         std::to_string(truncated) + " " + hex(scaled);
 }
 
 // The working-precision type, whichever backend the build chose, against the unit.
@@ -387,31 +452,29 @@ TEST(SoftExtendedAgainstUnit, BuildBackendOfTheWorkingPrecision) {
   auto as_extended = [](soft_extended v) {
     return extended::from_bits(v.sign_exponent(), v.significand());
   };
-  auto same = [](extended e, long double n) {
-    return bits80{e.sign_exponent(), e.significand()} == bits_of(n);
-  };
-  for (long i = 0; i < 300'000 / sweep_divisor; ++i) {
+  for (long i = 0; i < sweep_length(300'000); ++i) {
     const soft_extended a = source.value();
     const soft_extended b = source.partner(a);
     const extended x = as_extended(a);
     const extended y = as_extended(b);
-    const long double p = native(a);
-    const long double q = native(b);
     const int n = source.below(40000) - 20000;
-    const bool all_same = same(x + y, p + q) && same(x - y, p - q) && same(x * y, p * q) &&
-                          same(x / y, p / q) && same(-x, -p) && same(abs(x), __builtin_fabsl(p)) &&
-                          compare(x, y) == native_compare(p, q) && x.is_nan() == (p != p) &&
-                          std::bit_cast<std::uint64_t>(x.to_double()) ==
-                              std::bit_cast<std::uint64_t>(static_cast<double>(p)) &&
-                          same(round_to_integer(x), native_round_to_integer(p)) &&
-                          same(scale_by_power_of_two(x, n), native_scale(p, n)) &&
-                          truncate_to_int32(x) == native_truncate(p);
-    log.check(all_same, [&] { return pair_text("?", a, b) + " n=" + std::to_string(n); });
+    const std::string unit = SURVEY_REFERENCE(
+        operations_text(native(a), native(b), native_scale(native(a), n),
+                        native_compare(native(a), native(b)), native(a) != native(a),
+                        static_cast<double>(native(a)), native_truncate(native(a))) +
+        " " + hex(__builtin_fabsl(native(a))) + " " + hex(native_round_to_integer(native(a))));
+    const std::string built = operations_text(x, y, scale_by_power_of_two(x, n), compare(x, y),
+                                              x.is_nan(), x.to_double(), truncate_to_int32(x)) +
+                              " " + hex(abs(x)) + " " + hex(round_to_integer(x));
+    log.check(built == unit, [&] {
+      return pair_text("?", a, b) + " n=" + std::to_string(n) + ": unit " + unit + ", built " +
+             built;
+    });
   }
   EXPECT_EQ(log.count(), 0);
 }
 
-#endif  // SURVEY_TEST_HAVE_X87
+#endif  // SURVEY_TEST_HAVE_X87 || SURVEY_TEST_REPLAY_REFERENCES
 
 }  // namespace
 }  // namespace textio
