@@ -8,6 +8,13 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 BENCH_ARGS ?=
 MAKEFLAGS += --no-print-directory
+# What tools/ensure-deps.sh installs and whether the tests are configured: `make run` needs only
+# the program's packages, everything else the tests' too. A first `make run` leaves the tests out
+# of the tree; one after `make test` keeps the tree as it is.
+DEPS = test
+TESTING = -DBUILD_TESTING=ON
+run: DEPS = program
+run: TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
@@ -19,19 +26,21 @@ WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 all: build
 
 deps:
-	@tools/ensure-deps.sh
+	@tools/ensure-deps.sh $(DEPS)
 
 configure: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@[ -f $(BUILD)/CMakeCache.txt ] || echo "Configuring $(BUILD)/"
+	@cmake -S . -B $(BUILD) $(TESTING) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The message file is built beside the program; putting that directory on PATH lets the program
-# find it the way an installed copy does.
+# find it the way an installed copy does. At a terminal the program's own report and pause end a
+# failed run, so make adds no error line of its own; otherwise its exit status fails the make.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file >/dev/null
-	@PATH="$(CURDIR)/$(BUILD):$$PATH" $(BUILD)/survey
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file
+	@PATH="$(CURDIR)/$(BUILD):$$PATH" $(BUILD)/survey || { status=$$?; [ -t 0 ] || exit $$status; }
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

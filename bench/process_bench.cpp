@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -114,13 +115,21 @@ void BM_SurveyOverFloor(benchmark::State& state) {
   const std::vector<std::string> floor = {SURVEY_FLOOR_BINARY, std::to_string(console),
                                           std::to_string(coords_bytes())};
   double survey_seconds = 0, floor_seconds = 0;
+  std::vector<double> pair_ratios;
   for (auto _ : state) {
-    survey_seconds += seconds_of_run({SURVEY_BINARY});
-    floor_seconds += seconds_of_run(floor);
+    const double survey_run = seconds_of_run({SURVEY_BINARY});
+    const double floor_run = seconds_of_run(floor);
+    survey_seconds += survey_run;
+    floor_seconds += floor_run;
+    pair_ratios.push_back(survey_run / floor_run);
   }
   state.counters["survey_us"] = 1e6 * survey_seconds / static_cast<double>(state.iterations());
   state.counters["floor_us"] = 1e6 * floor_seconds / static_cast<double>(state.iterations());
   state.counters["ratio"] = survey_seconds / floor_seconds;
+  // On a shared machine a few pairs catch another job's burst; the median pair does not.
+  std::nth_element(pair_ratios.begin(), pair_ratios.begin() + pair_ratios.size() / 2,
+                   pair_ratios.end());
+  state.counters["median_ratio"] = pair_ratios[pair_ratios.size() / 2];
 }
 BENCHMARK(BM_SurveyOverFloor)->Unit(benchmark::kMicrosecond)->Iterations(300);
 

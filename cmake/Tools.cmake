@@ -39,7 +39,7 @@ add_custom_command(
 add_custom_target(message_file ALL DEPENDS ${SURVEY_MESSAGE_FILE})
 
 # The shipped file must be accepted by the program's own reader and word every status.
-if(SURVEY_TESTS)
+if(BUILD_TESTING)
   enable_testing()
   add_executable(check_message_file tools/check_message_file.cpp)
   target_link_libraries(check_message_file PRIVATE textio)

@@ -26,7 +26,7 @@ fi
 tools/ensure-deps.sh
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DSURVEY_FUZZ=ON -DSURVEY_TESTS=OFF -DSURVEY_BENCH=OFF >/dev/null
+  -DSURVEY_FUZZ=ON -DBUILD_TESTING=OFF -DSURVEY_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do

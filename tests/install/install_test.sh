@@ -2,10 +2,13 @@
 # install_test.sh — installs survey into a scratch prefix, builds and unpacks its Debian package,
 # and lints the manual page; each mode runs the real program as a user would.
 #
-#   install_test.sh prefix|package|manpage SOURCE_DIR BUILD_DIR VERSION
+#   install_test.sh prefix|package|manpage SOURCE_DIR BUILD_DIR VERSION [STATIC]
+#
+# VERSION is the Debian package's version; STATIC, when not empty, says survey is linked
+# statically, so its package needs no shared library.
 set -euo pipefail
 
-mode=$1 source_dir=$2 build_dir=$3 version=$4
+mode=$1 source_dir=$2 build_dir=$3 version=$4 static_program=${5:-}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/survey-install-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -64,11 +67,29 @@ check_bad_answer_report() {
     fail "fallback report missing: $(tr -d '\r' <"$scratch/stdout")"
 }
 
+# A document compressed the Debian way (gzip -9n): the same text, and a header without the file's
+# name or time stamp.
+expect_compressed_copy() {
+  local source=$1 compressed=$2
+  [ -f "$compressed" ] || { fail "missing $compressed"; return; }
+  gzip -dc "$compressed" | cmp -s "$source" - || fail "$compressed is not a copy of $source"
+  [ "$(od -An -tx1 -j3 -N5 "$compressed" | tr -d ' ')" = 0000000000 ] ||
+    fail "$compressed keeps a file name or a time stamp in its header"
+  [ "$(od -An -tx1 -j8 -N1 "$compressed" | tr -d ' ')" = 02 ] ||
+    fail "$compressed is not compressed at the best level"
+}
+
 check_documents_installed() {
-  local root=$1
+  local root=$1 page
   expect_file "$root/bin/coord.err"
-  expect_same "$source_dir/docs/survey.1" "$root/share/man/man1/survey.1"
+  for page in "$source_dir"/docs/*.[1-9]; do
+    expect_compressed_copy "$page" "$root/share/man/man${page##*.}/$(basename "$page").gz"
+  done
+  [ -f "$root/share/man/man1/survey.1" ] && fail "an uncompressed manual page is installed"
   expect_same "$source_dir/README.md" "$root/share/doc/survey/README.md"
+  expect_same "$source_dir/packaging/copyright" "$root/share/doc/survey/copyright"
+  expect_compressed_copy "$source_dir/packaging/changelog" \
+    "$root/share/doc/survey/changelog.Debian.gz"
 }
 
 require_install_rules() {
@@ -129,12 +150,20 @@ test_package() {
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
   [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "package has no maintainer"
   [ -n "$(dpkg-deb -f "$deb" Section)" ] || fail "package has no section"
-  dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
-    fail "package dependencies were not computed from the binary: $(dpkg-deb -f "$deb" Depends)"
   dpkg-deb -x "$deb" "$root"
   [ -x "$root/usr/bin/survey" ] || fail "missing executable usr/bin/survey in the package"
+  if [ -n "$static_program" ]; then
+    readelf -d "$root/usr/bin/survey" | grep -q NEEDED &&
+      fail "the packaged survey needs shared libraries: $(readelf -d "$root/usr/bin/survey")"
+  fi
   check_documents_installed "$root/usr"
+  head -n 1 "$source_dir/packaging/changelog" | grep -qF "survey ($version)" ||
+    fail "the changelog's latest entry is not for $version: $(head -n 1 "$source_dir/packaging/changelog")"
   check_complete_run "$root/usr/bin"
+  # Every finding counts, overrides aside: those carry their reasons in the package.
+  lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$scratch/lintian.log")"
+  if grep -E '^[EW]: ' "$scratch/lintian.log"; then fail "lintian errors or warnings"; fi
 }
 
 test_manpage() {
