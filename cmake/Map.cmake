@@ -14,3 +14,7 @@ target_compile_definitions(survey-map PRIVATE SURVEY_MAP_VERSION="${PROJECT_VERS
 target_link_libraries(survey-map PRIVATE survey_map_core)
 
 install(TARGETS survey-map RUNTIME DESTINATION bin)
+# Linked like survey, so the package that ships both depends on no shared library.
+if(SURVEY_STATIC_PROGRAM)
+  target_link_options(survey-map PRIVATE -static)
+endif()

@@ -152,16 +152,23 @@ test_package() {
   [ -n "$(dpkg-deb -f "$deb" Section)" ] || fail "package has no section"
   dpkg-deb -x "$deb" "$root"
   [ -x "$root/usr/bin/survey" ] || fail "missing executable usr/bin/survey in the package"
+  [ -x "$root/usr/bin/survey-map" ] || fail "missing executable usr/bin/survey-map in the package"
+  [ -f "$root/usr/share/man/man1/survey-map.1.gz" ] || fail "missing survey-map's manual page"
   if [ -n "$static_program" ]; then
-    readelf -d "$root/usr/bin/survey" | grep -q NEEDED &&
-      fail "the packaged survey needs shared libraries: $(readelf -d "$root/usr/bin/survey")"
+    local program
+    for program in survey survey-map; do
+      readelf -d "$root/usr/bin/$program" | grep -q NEEDED &&
+        fail "the packaged $program needs shared libraries: $(readelf -d "$root/usr/bin/$program")"
+    done
+    [ -z "$(dpkg-deb -f "$deb" Depends)" ] ||
+      fail "the package depends on $(dpkg-deb -f "$deb" Depends)"
   fi
   check_documents_installed "$root/usr"
   head -n 1 "$source_dir/packaging/changelog" | grep -qF "survey ($version)" ||
     fail "the changelog's latest entry is not for $version: $(head -n 1 "$source_dir/packaging/changelog")"
   check_complete_run "$root/usr/bin"
   # Every finding counts, overrides aside: those carry their reasons in the package.
-  lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 ||
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$scratch/lintian.log")"
   if grep -E '^[EW]: ' "$scratch/lintian.log"; then fail "lintian errors or warnings"; fi
 }
