@@ -54,7 +54,7 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 windows-deps:
-	@tools/ensure-windows-deps.sh
+	@tools/ensure-deps.sh windows
 
 windows: windows-deps
 	@cmake -S . -B $(WIN64_BUILD) --toolchain cmake/toolchains/mingw-w64-x86_64.cmake \

@@ -55,7 +55,7 @@ check() {
 
 case "$command" in
   build)
-    tools/ensure-cross-deps.sh
+    tools/ensure-deps.sh cross
     for arch in "${arches[@]}"; do build "$arch"; done
     ;;
   check)

@@ -4,18 +4,33 @@
 #   ensure-deps.sh program   what building and running the program needs (make run)
 #   ensure-deps.sh test      that, and what the tests, the benchmarks and the package need
 #                            (make test, make bench, make package; the default)
+#   ensure-deps.sh windows   the Windows step (make windows, windows-test, windows-package)
+#   ensure-deps.sh cross     the cross builds (make cross, cross-check)
+# `make run` and `make test` never install the cross compilers, Wine or the emulator.
 set -euo pipefail
 
 # The compiler cache is not needed, but makes every rebuild after the first one quick.
 program_packages=(g++ cmake make ccache libcli11-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
   dpkg-dev file groff-base strace lintian librsvg2-bin libxml2-utils python3)
+# The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
+# both architectures come in the thread model that needs no thread DLL, with their binutils
+# (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's
+# unprivileged runs.
+windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux)
+# The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,
+# built with each cross compiler.
+cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
+  g++-s390x-linux-gnu)
 
 case "${1:-test}" in
   program) needed=("${program_packages[@]}") ;;
   test) needed=("${program_packages[@]}" "${test_packages[@]}") ;;
+  windows) needed=("${windows_packages[@]}") ;;
+  cross) needed=("${cross_packages[@]}") ;;
   *)
-    echo "usage: $0 [program|test]" >&2
+    echo "usage: $0 [program|test|windows|cross]" >&2
     exit 2
     ;;
 esac
@@ -32,4 +47,4 @@ fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
