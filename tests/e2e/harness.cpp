@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -103,6 +104,8 @@ void set_up_child(const run_options& o) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   umask(o.umask);
   if (o.nonblocking_stdin) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+  if (o.fixed_address_layout && personality(personality(0xffffffff) | ADDR_NO_RANDOMIZE) == -1)
+    _exit(122);
   for (const resource_limit& l : o.limits) {
     const rlimit value{l.value, l.value};
     if (setrlimit(l.resource, &value) != 0) _exit(123);

@@ -49,6 +49,7 @@ struct run_options {
   std::vector<int> ignored_signals;    // started with these ignored
   std::vector<resource_limit> limits;  // applied just before the program starts
   bool nonblocking_stdin = false;      // standard input's open file left non-blocking
+  bool fixed_address_layout = false;   // no address-space randomisation: the same layout each run
   mode_t umask = 022;
   // When set, every flock() of the program fails with this error (the child ends with status 124
   // before the program starts when the kernel refuses the filter).

@@ -234,42 +234,56 @@ TEST(Hazards, UnreadableFileOfARunningProgramIsNotReplaced) {
 // From the largest address-space limit under which the loader cannot even map the C library,
 // upwards page by page until a whole run fits: in between, the program's own allocations fail.
 TEST(Hazards, MemoryLimitGivesTheMemoryReport) {
-  auto run_under = [](rlim_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves terabytes of shadow memory at start, so no "
+                  "address-space limit lets the program start and then fail an allocation";
+#endif
+  // The same address layout on every run, and a C library that takes from the system only what
+  // each allocation needs (by default it grows its heap 128 KB at a time, enough for the whole
+  // run), so some limits let the program start and then refuse its own allocations.
+  const auto run_under = [](rlim_t bytes) {
     private_dir dir;
     const run_result r =
-        run_survey(dir.path(), {.input = seven_answers, .limits = {{RLIMIT_AS, bytes}}});
+        run_survey(dir.path(), {.input = seven_answers,
+                                .env = {{"GLIBC_TUNABLES", "glibc.malloc.top_pad=0"}},
+                                .limits = {{RLIMIT_AS, bytes}},
+                                .fixed_address_layout = true});
     return std::pair{r, read_file_if_exists(dir.file("coords.dat")).value_or("")};
   };
-  // The program itself never ends with 127: that is the loader giving up. (Smaller still, the
-  // kernel cannot even set up the new image and ends it with a signal.)
-  auto loader_fails = [&](rlim_t bytes) { return run_under(bytes).first.exit_status == 127; };
+  // Below some limit the kernel cannot set up the image (the exec fails: 127) or the C library
+  // gives up in its own start-up (127 with its own message, or a segmentation fault), before the
+  // program says anything; that is not the program's to report. The program itself never ends
+  // with 127. Anything else is the program's run, however it ends.
+  const auto starts = [&](rlim_t bytes) {
+    const run_result r = run_under(bytes).first;
+    return !(r.output.empty() && (r.exit_status == 127 || r.signal == SIGSEGV));
+  };
   constexpr rlim_t page = 4096;
-  rlim_t low = 64 * page;
-  while (low < 64 * 1024 * page && !loader_fails(low))
-    low *= 2;
-  ASSERT_TRUE(loader_fails(low)) << "no limit makes the loader fail";
-  rlim_t high = low;
-  while (loader_fails(high))
-    high *= 2;
+  rlim_t low = 16 * page;
+  rlim_t high = 64 * 1024 * page;
+  ASSERT_FALSE(starts(low));
+  ASSERT_TRUE(starts(high));
   while (high - low > page) {
     const rlim_t mid = (low + high) / 2 / page * page;
-    (loader_fails(mid) ? low : high) = mid;
+    (starts(mid) ? high : low) = mid;
   }
-  bool reported = false;
-  for (rlim_t limit = high; limit < high + 256 * page; limit += page) {
+  // From the smallest limit the program starts under, every run ends in order: the memory
+  // report with nothing finished, or the whole survey.
+  int reports = 0;
+  for (rlim_t limit = high; limit < high + 64 * page; limit += page) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     const auto [r, file] = run_under(limit);
-    if (r.exit_status == 127) continue;
     expect_orderly_end(r);
     if (r.exit_status == 0) {
+      EXPECT_EQ(r.output, golden_console());
       EXPECT_EQ(file, golden_coords());
-      break;
+      continue;
     }
     expect_report_on_console(r, 80);
     EXPECT_EQ(file, "");
-    reported = true;
+    ++reports;
   }
-  EXPECT_TRUE(reported) << "no limit made the program's own allocation fail";
+  EXPECT_GT(reports, 0) << "no limit made the program's own allocation fail";
 }
 
 TEST(Hazards, NonBlockingInputPipeIsWaitedFor) {
