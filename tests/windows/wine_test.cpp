@@ -98,6 +98,19 @@ bool run_quietly(const std::string& command) {
   return std::system((command + " </dev/null >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Right after a prefix is made, the system's own processes may still be starting, and a program
+// started then can end before it runs. A prefix is ready once a program started in it runs to its
+// own exit status.
+bool programs_start(const windows_side& w, bool unprivileged) {
+  const std::string exits_with_three = w.command(unprivileged, w.loader + " cmd.exe /c exit 3");
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    const int status = std::system((exits_with_three + " </dev/null >/dev/null 2>&1").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return true;
+    sleep(1);
+  }
+  return false;
+}
+
 // The prefixes are made once (the first run of the suite takes a while); each user's server stays
 // up for the whole suite.
 class wine_prefixes : public testing::Environment {
@@ -113,6 +126,9 @@ class wine_prefixes : public testing::Environment {
       if (unprivileged) give_to_unprivileged_user(w.prefix(unprivileged));
       run_quietly("WINEDLLOVERRIDES='mscoree,mshtml=' " +
                   w.command(unprivileged, w.loader + " wineboot -i"));
+      // Making the prefix goes on in the background after wineboot returns; the prefix is
+      // finished when its last process has ended.
+      run_quietly(w.command(unprivileged, w.server + " -w"));
     }
     // The first program of a session starts the system's own background processes, which stay
     // with the server and keep whatever standard handles they were given: give them none of a
@@ -120,6 +136,8 @@ class wine_prefixes : public testing::Environment {
     for (const bool unprivileged : {false, true}) {
       run_quietly(w.command(unprivileged, w.server + " -p"));
       run_quietly(w.command(unprivileged, w.loader + " wineboot"));
+      if (!programs_start(w, unprivileged))
+        ADD_FAILURE() << "no Windows program starts in " << w.prefix(unprivileged);
     }
   }
   void TearDown() override {
