@@ -83,7 +83,9 @@ TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
     for (std::size_t at = file.find(CRLF); at != std::string::npos; at = file.find(CRLF, at + 1))
       ++records;
     EXPECT_EQ(records, 5 * r.finished_locations) << file;
-    if (r.finished_locations > 0) EXPECT_EQ(file.rfind(first_record(), 0), 0u) << file;
+    if (r.finished_locations > 0) {
+      EXPECT_EQ(file.rfind(first_record(), 0), 0u) << file;
+    }
   }
 }
 
