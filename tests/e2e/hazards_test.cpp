@@ -315,6 +315,10 @@ TEST(Terminal, NonBlockingTerminalIsWaitedForAndSoIsThePause) {
 }
 
 TEST(Hazards, SixteenKilobyteStackRunsTheWholeSurvey) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer puts guard zones around every local, so its build needs "
+                  "a larger stack than the program itself";
+#endif
   // Where the stack lands varies from run to run, so a few runs.
   const run_options tiny_stack{.limits = {{RLIMIT_STACK, 16 * 1024}}};
   for (int attempt = 0; attempt < 8; ++attempt) {

@@ -24,6 +24,14 @@
 
 #include "textio/platform.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// A refused allocation comes back as a null pointer, as from the C library's own allocator,
+// instead of ending the sanitizer build.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+#endif
+
 namespace textio {
 namespace {
 

@@ -108,7 +108,7 @@ std::string power_of_ten_field(int n, bool negative) {
     const std::string signed_text = sign + text;
     return blanks(20 - signed_text.size()) + signed_text + blanks(5);
   }
-  char exponent[8];
+  char exponent[16];
   std::snprintf(exponent, sizeof exponent, "D%c%03d", k < 0 ? '-' : '+', k < 0 ? -k : k);
   const std::string signed_text = sign + "0." + digits + exponent;
   return blanks(25 - signed_text.size()) + signed_text;
