@@ -135,7 +135,8 @@ const host_case cases[] = {
        host.begin_run();
        const std::string fresh = dir + "/fresh", old = dir + "/old";
        close(open(old.c_str(), O_WRONLY | O_CREAT, 0644));
-       if (!make_locks_fail()) return std::string("no seccomp");
+       if (!make_locks_fail())
+         return std::string("not here: the kernel refuses the test a system-call filter");
        const open_result opened = host.open_file(fresh.c_str(), open_mode::read_write_always);
        const failure deleted = host.delete_file(old.c_str());
        return name_of(opened.error) + ", " + name_of(deleted) +
@@ -146,6 +147,11 @@ const host_case cases[] = {
      [](platform& host, const std::string&) {
        const rlimit small{64u << 20, 64u << 20};
        setrlimit(RLIMIT_AS, &small);
+       // A user-mode emulator keeps the address space for itself and ignores the limit.
+       if (void* unlimited = std::malloc(std::size_t{1} << 30)) {
+         std::free(unlimited);
+         return std::string("not here: the address-space limit is not enforced");
+       }
        void* block = host.allocate(std::size_t{1} << 30);
        return std::string(block == nullptr ? "nothing" : "a block");
      },
@@ -187,8 +193,8 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    if (answer == "no seccomp") {
-      not_run += std::string(c.what) + ": the kernel refuses the test a system-call filter. ";
+    if (answer.rfind("not here: ", 0) == 0) {
+      not_run += std::string(c.what) + ": " + answer.substr(10) + ". ";
       continue;
     }
     EXPECT_EQ(answer, c.expected);
