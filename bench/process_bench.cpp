@@ -1,5 +1,5 @@
 // process_bench.cpp — the whole-process cost of a scripted seven-location run, beside the floor
-// program that reads the same input and writes the same number of bytes.
+// program that reads the same input and makes the same writes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/in_process_run.h"
 #include "support/scripted_session.h"
 namespace {
 
@@ -89,13 +90,31 @@ void BM_SurveySevenLocations(benchmark::State& state) {
 }
 BENCHMARK(BM_SurveySevenLocations)->Unit(benchmark::kMicrosecond);
 
+// The floor's command line: the coordinate file's size, then the size of each write the program
+// makes to standard output (the console is written out record by record), taken from the same
+// run on the in-memory host. Empty when that run does not match the real one just made.
+std::vector<std::string> floor_command(std::size_t console_bytes) {
+  textio::testing_support::in_process_run same(seven_answers);
+  if (same.run() != 0 || same.console().size() != console_bytes ||
+      same.coords().value_or("").size() != coords_bytes())
+    return {};
+  std::vector<std::string> command = {SURVEY_FLOOR_BINARY, std::to_string(coords_bytes())};
+  for (const std::size_t n : same.host.output_writes)
+    command.push_back(std::to_string(n));
+  return command;
+}
+
 void BM_FloorProgram(benchmark::State& state) {
   std::size_t console = 0;
   run({SURVEY_BINARY}, &console);
-  const std::string console_arg = std::to_string(console);
-  const std::string file_arg = std::to_string(coords_bytes());
+  const std::vector<std::string> floor = floor_command(console);
+  if (floor.empty()) {
+    state.SkipWithError("the in-memory run differs from the real one");
+    return;
+  }
   for (auto _ : state)
-    benchmark::DoNotOptimize(run({SURVEY_FLOOR_BINARY, console_arg, file_arg}, nullptr));
+    benchmark::DoNotOptimize(run(floor, nullptr));
+  state.counters["console_writes"] = static_cast<double>(floor.size() - 2);
 }
 BENCHMARK(BM_FloorProgram)->Unit(benchmark::kMicrosecond);
 
@@ -112,8 +131,11 @@ void BM_SurveyOverFloor(benchmark::State& state) {
     state.SkipWithError("the scripted run did not complete");
     return;
   }
-  const std::vector<std::string> floor = {SURVEY_FLOOR_BINARY, std::to_string(console),
-                                          std::to_string(coords_bytes())};
+  const std::vector<std::string> floor = floor_command(console);
+  if (floor.empty()) {
+    state.SkipWithError("the in-memory run differs from the real one");
+    return;
+  }
   double survey_seconds = 0, floor_seconds = 0;
   std::vector<double> pair_ratios;
   for (auto _ : state) {
