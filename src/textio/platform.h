@@ -41,7 +41,7 @@ enum class failure {
   disk_full,               // no space, or a size limit
   broken_pipe,             // the reader of a pipe or socket went away
   no_memory,
-  lock_failed,             // a lock could not be taken for any reason but "held elsewhere"
+  lock_failed,  // a lock could not be taken for any reason but "held elsewhere"
   other,
 };
 
