@@ -33,7 +33,8 @@ void count_up(std::int32_t& v, std::uint32_t by = 1) {
 }
 
 void fail(status s) {
-  if (run_reader().result == st::ok) run_reader().result = s;
+  reader_state& rs = run_reader();
+  if (rs.result == st::ok) rs.result = s;
 }
 
 bool is_digit(char ch) {
@@ -52,13 +53,14 @@ char raised(char ch) {
 enum class refill_result { bytes, end_of_input, failed };
 
 refill_result refill_buffer(unit_connection& c) {
+  reader_state& rs = run_reader();
   connection_position& at = c.at;
   if (at.input_ended) return refill_result::end_of_input;
   std::size_t keep = 0;
-  if (run_reader().mark != no_mark) {
-    keep = at.fill - run_reader().mark;
-    std::memmove(at.buffer, at.buffer + run_reader().mark, keep);
-    run_reader().mark = 0;
+  if (rs.mark != no_mark) {
+    keep = at.fill - rs.mark;
+    std::memmove(at.buffer, at.buffer + rs.mark, keep);
+    rs.mark = 0;
   }
   at.fill = keep;
   at.read_index = keep;
@@ -95,21 +97,22 @@ void end_line_at_end_of_input(connection_position& at) {
 }
 
 void next_char() {
-  if (run_reader().result != st::ok) {
-    run_reader().current = ' ';
+  reader_state& rs = run_reader();
+  if (rs.result != st::ok) {
+    rs.current = ' ';
     return;
   }
-  unit_connection& c = *run_reader().connection;
+  unit_connection& c = *rs.connection;
   connection_position& at = c.at;
   if (at.at_line_end) {
-    run_reader().current = ' ';
+    rs.current = ' ';
     count_up(at.input_column);
     return;
   }
   char byte = 0;
   const refill_result r = take_byte(c, byte);
   if (r == refill_result::failed) {
-    run_reader().current = ' ';
+    rs.current = ' ';
     fail(st::read_failed);
     return;
   }
@@ -118,20 +121,20 @@ void next_char() {
     return;
   }
   count_up(at.input_column);
-  const bool follows_cr = run_reader().after_cr;
-  run_reader().after_cr = byte == '\r';
+  const bool follows_cr = rs.after_cr;
+  rs.after_cr = byte == '\r';
   if (byte == '\r') {
     // The byte after a CR is swallowed unseen (normally its LF); a failure there is ignored.
     char swallowed = 0;
-    if (take_byte(c, swallowed) == refill_result::bytes) run_reader().after_cr = swallowed == '\r';
+    if (take_byte(c, swallowed) == refill_result::bytes) rs.after_cr = swallowed == '\r';
     at.at_line_end = true;
-    run_reader().current = ' ';
+    rs.current = ' ';
   } else if (byte == '\n' && !follows_cr && !c.id.interactive) {
     // Redirected lines on this host end in a bare LF: it is read as the CR LF it stands for.
     at.at_line_end = true;
-    run_reader().current = ' ';
+    rs.current = ' ';
   } else {
-    run_reader().current = byte;
+    rs.current = byte;
   }
   at.line_start = false;
 }
@@ -145,8 +148,9 @@ void next_line() {
 }
 
 void skip_blanks() {
-  while (is_blank(run_reader().current) && run_reader().result == st::ok) {
-    if (run_reader().connection->at.at_line_end) next_line();
+  reader_state& rs = run_reader();
+  while (is_blank(rs.current) && rs.result == st::ok) {
+    if (rs.connection->at.at_line_end) next_line();
     next_char();
   }
 }
@@ -171,9 +175,10 @@ void take_buffered_digits(digit_buffer& b) {
 // Takes digits (and a sign as the first character of a fresh buffer) until another character,
 // which stays in current.
 void scan_digits(digit_buffer& b, bool fresh) {
+  reader_state& rs = run_reader();
   if (fresh) b.length = 0;
-  while (run_reader().result == st::ok) {
-    const char ch = run_reader().current;
+  while (rs.result == st::ok) {
+    const char ch = rs.current;
     if (is_digit(ch)) {
       if (b.length == digit_limit) {
         fail(st::bad_number);
@@ -194,21 +199,22 @@ void scan_digits(digit_buffer& b, bool fresh) {
 enum class leading_digits { repeat_count, rescan_value, value_scanned };
 
 leading_digits look_for_repeat_count(digit_buffer* keep) {
-  connection_position& at = run_reader().connection->at;
+  reader_state& rs = run_reader();
+  connection_position& at = rs.connection->at;
   const std::int32_t first_column = at.input_column;
-  run_reader().mark = at.read_index - 1;  // a digit is always the last byte taken
+  rs.mark = at.read_index - 1;  // a digit is always the last byte taken
   digit_buffer count;
   scan_digits(count, true);
-  const std::size_t first = run_reader().mark;
-  run_reader().mark = no_mark;
-  if (run_reader().result != st::ok) return leading_digits::repeat_count;
-  if (run_reader().current == '*') {
+  const std::size_t first = rs.mark;
+  rs.mark = no_mark;
+  if (rs.result != st::ok) return leading_digits::repeat_count;
+  if (rs.current == '*') {
     const std::int32_t r = scanned_integer(count.chars, count.length);
     next_char();
     if (r < 1)
       fail(st::bad_repeat);
     else
-      run_reader().repeat_remaining = r - 1;
+      rs.repeat_remaining = r - 1;
     return leading_digits::repeat_count;
   }
   if (keep != nullptr) {
@@ -216,11 +222,11 @@ leading_digits look_for_repeat_count(digit_buffer* keep) {
     return leading_digits::value_scanned;
   }
   at.read_index = first + 1;
-  run_reader().after_cr = false;
+  rs.after_cr = false;
   at.input_column = first_column;
   at.at_line_end = false;
   at.line_start = false;
-  run_reader().current = count.chars[0];
+  rs.current = count.chars[0];
   return leading_digits::rescan_value;
 }
 
@@ -228,21 +234,22 @@ leading_digits look_for_repeat_count(digit_buffer* keep) {
 // failure. Given keep, a value that begins with digits comes back with those digits in *keep,
 // *kept set, and current the character after them.
 bool locate_value(digit_buffer* keep = nullptr, bool* kept = nullptr) {
+  reader_state& rs = run_reader();
   skip_blanks();
-  if (run_reader().current == ',') {
+  if (rs.current == ',') {
     next_char();
     skip_blanks();
   }
-  if (run_reader().result != st::ok || is_separator(run_reader().current)) return false;
-  if (is_digit(run_reader().current)) {
+  if (rs.result != st::ok || is_separator(rs.current)) return false;
+  if (is_digit(rs.current)) {
     const leading_digits found = look_for_repeat_count(keep);
-    if (run_reader().result != st::ok) return false;
+    if (rs.result != st::ok) return false;
     if (found == leading_digits::value_scanned) {
       *kept = true;
       return true;
     }
-    if (found == leading_digits::repeat_count && is_separator(run_reader().current)) {
-      run_reader().kind = repeat_kind::null_value;
+    if (found == leading_digits::repeat_count && is_separator(rs.current)) {
+      rs.kind = repeat_kind::null_value;
       return false;
     }
   }
@@ -264,25 +271,28 @@ std::int32_t scan_exponent() {
 }
 
 void drop_saved_text() {
-  if (run_reader().saved_text != nullptr) os().release(run_reader().saved_text);
-  run_reader().saved_text = nullptr;
-  run_reader().saved_capacity = 0;
-  run_reader().saved_length = 0;
+  reader_state& rs = run_reader();
+  if (rs.saved_text != nullptr) os().release(rs.saved_text);
+  rs.saved_text = nullptr;
+  rs.saved_capacity = 0;
+  rs.saved_length = 0;
 }
 
 bool make_saved_text(std::size_t length) {
+  reader_state& rs = run_reader();
   drop_saved_text();
   if (length > static_cast<std::size_t>(-1) / 2) return false;
   const std::size_t capacity = std::max(2 * length, saved_text_minimum);
-  run_reader().saved_text = static_cast<char*>(os().allocate(capacity));
-  if (run_reader().saved_text == nullptr) return false;
-  run_reader().saved_capacity = capacity;
+  rs.saved_text = static_cast<char*>(os().allocate(capacity));
+  if (rs.saved_text == nullptr) return false;
+  rs.saved_capacity = capacity;
   return true;
 }
 
 void discard_repetition() {
-  run_reader().repeat_remaining = 0;
-  run_reader().kind = repeat_kind::null_value;
+  reader_state& rs = run_reader();
+  rs.repeat_remaining = 0;
+  rs.kind = repeat_kind::null_value;
   drop_saved_text();
 }
 
@@ -319,50 +329,55 @@ class text_taker {
 
 // A quoted value continues over line ends, which add nothing to it; a doubled quote is one.
 void read_quoted(text_taker& taker) {
-  const char quote = run_reader().current;
-  while (run_reader().result == st::ok) {
+  reader_state& rs = run_reader();
+  const char quote = rs.current;
+  while (rs.result == st::ok) {
     next_char();
-    if (run_reader().result != st::ok) return;
-    if (run_reader().connection->at.at_line_end) {
+    if (rs.result != st::ok) return;
+    if (rs.connection->at.at_line_end) {
       next_line();
       continue;
     }
-    if (run_reader().current == quote) {
+    if (rs.current == quote) {
       next_char();
-      if (run_reader().current != quote) return;
+      if (rs.current != quote) return;
     }
-    taker.take(run_reader().current);
+    taker.take(rs.current);
   }
 }
 
 void read_unquoted(text_taker& taker) {
-  while (run_reader().result == st::ok && !is_separator(run_reader().current)) {
-    taker.take(run_reader().current);
+  reader_state& rs = run_reader();
+  while (rs.result == st::ok && !is_separator(rs.current)) {
+    taker.take(rs.current);
     next_char();
   }
 }
 
 status repeat_number(double& target) {
-  if (run_reader().kind == repeat_kind::number) target = run_reader().saved_number;
-  if (run_reader().kind == repeat_kind::text) fail(st::bad_repeat);
-  --run_reader().repeat_remaining;
-  return run_reader().result;
+  reader_state& rs = run_reader();
+  if (rs.kind == repeat_kind::number) target = rs.saved_number;
+  if (rs.kind == repeat_kind::text) fail(st::bad_repeat);
+  --rs.repeat_remaining;
+  return rs.result;
 }
 
 status repeat_text(char* target, std::size_t length) {
-  if (run_reader().kind == repeat_kind::text)
-    fill_text(target, length, run_reader().saved_text, std::min(length, run_reader().saved_length));
-  if (run_reader().kind == repeat_kind::number) fail(st::bad_repeat);
-  --run_reader().repeat_remaining;
-  return run_reader().result;
+  reader_state& rs = run_reader();
+  if (rs.kind == repeat_kind::text)
+    fill_text(target, length, rs.saved_text, std::min(length, rs.saved_length));
+  if (rs.kind == repeat_kind::number) fail(st::bad_repeat);
+  --rs.repeat_remaining;
+  return rs.result;
 }
 
 // The rest of the line is taken a buffer at a time: only a CR (or a bare LF in redirected
 // input) can end it, and nothing in between is looked at.
 void skip_rest_of_line() {
-  unit_connection& c = *run_reader().connection;
+  reader_state& rs = run_reader();
+  unit_connection& c = *rs.connection;
   connection_position& at = c.at;
-  while (!at.at_line_end && run_reader().result == st::ok) {
+  while (!at.at_line_end && rs.result == st::ok) {
     if (at.read_index < at.fill) {
       const char* from = at.buffer + at.read_index;
       const std::size_t available = at.fill - at.read_index;
@@ -377,7 +392,7 @@ void skip_rest_of_line() {
         count_up(at.input_column, static_cast<std::uint32_t>(plain));
         at.read_index += plain;
         at.line_start = false;
-        run_reader().after_cr = false;
+        rs.after_cr = false;
         continue;
       }
     }
@@ -443,29 +458,30 @@ double convert_scanned_number(const char* chars, std::size_t length, std::int32_
 }
 
 status begin_read() {
+  reader_state& rs = run_reader();
   discard_repetition();
-  run_reader().result = st::ok;
-  run_reader().current = ',';
-  run_reader().mark = no_mark;
-  run_reader().connection = nullptr;
-  run_reader().owns_statement = false;
+  rs.result = st::ok;
+  rs.current = ',';
+  rs.mark = no_mark;
+  rs.connection = nullptr;
+  rs.owns_statement = false;
   if (statement_in_progress()) {
-    run_reader().result = st::statement_in_progress;
-    return run_reader().result;
+    rs.result = st::statement_in_progress;
+    return rs.result;
   }
   set_statement_in_progress(true);
-  run_reader().owns_statement = true;
+  rs.owns_statement = true;
   unit_connection* c = find_unit(console_input_unit);
   if (c == nullptr) {
     const status s = connect_console(console_input_unit, c);
     if (s != st::ok) {
       set_statement_unit(c);  // the failed connection, so the report names "STDIN"
-      run_reader().result = s;
+      rs.result = s;
       return s;
     }
-    run_reader().after_cr = false;
+    rs.after_cr = false;
   }
-  run_reader().connection = c;
+  rs.connection = c;
   set_statement_unit(c);
   c->at.last = last_operation::read;
   if (c->id.interactive) note_console_read();
@@ -476,76 +492,79 @@ status begin_read() {
 }
 
 status read_real_item(double& target) {
-  if (run_reader().result != st::ok) return run_reader().result;
-  if (run_reader().repeat_remaining > 0) return repeat_number(target);
+  reader_state& rs = run_reader();
+  if (rs.result != st::ok) return rs.result;
+  if (rs.repeat_remaining > 0) return repeat_number(target);
   digit_buffer mantissa;
   bool scanned = false;
-  if (!locate_value(&mantissa, &scanned)) return run_reader().result;
-  if (run_reader().repeat_remaining > 0) run_reader().kind = repeat_kind::number;
+  if (!locate_value(&mantissa, &scanned)) return rs.result;
+  if (rs.repeat_remaining > 0) rs.kind = repeat_kind::number;
 
   if (!scanned) scan_digits(mantissa, true);
   std::int32_t fraction_digits = 0;
-  if (run_reader().current == '.') {
+  if (rs.current == '.') {
     next_char();
     const std::size_t before = mantissa.length;
     scan_digits(mantissa, false);
     fraction_digits = static_cast<std::int32_t>(mantissa.length - before);
   }
-  if (run_reader().result != st::ok) return run_reader().result;
+  if (rs.result != st::ok) return rs.result;
   if (!mantissa.has_digit()) {
     fail(st::bad_number);
-    return run_reader().result;
+    return rs.result;
   }
   const std::int32_t exponent = scan_exponent();
-  if (run_reader().result != st::ok) return run_reader().result;
+  if (rs.result != st::ok) return rs.result;
 
   const double x =
       convert_scanned_number(mantissa.chars, mantissa.length, fraction_digits, exponent);
   target = x;
-  if (run_reader().repeat_remaining > 0) run_reader().saved_number = x;
-  if (!is_separator(run_reader().current)) fail(st::not_separated);
-  return run_reader().result;
+  if (rs.repeat_remaining > 0) rs.saved_number = x;
+  if (!is_separator(rs.current)) fail(st::not_separated);
+  return rs.result;
 }
 
 status read_text_item(char* target, std::size_t length) {
-  if (run_reader().result != st::ok) return run_reader().result;
-  if (run_reader().repeat_remaining > 0) return repeat_text(target, length);
-  if (!locate_value()) return run_reader().result;
-  if (run_reader().repeat_remaining > 0) {
-    run_reader().kind = repeat_kind::text;
+  reader_state& rs = run_reader();
+  if (rs.result != st::ok) return rs.result;
+  if (rs.repeat_remaining > 0) return repeat_text(target, length);
+  if (!locate_value()) return rs.result;
+  if (rs.repeat_remaining > 0) {
+    rs.kind = repeat_kind::text;
     if (!make_saved_text(length)) {
       fail(st::no_memory);
-      return run_reader().result;
+      return rs.result;
     }
   }
   text_taker taker(target, length);
-  if (run_reader().current == '\'' || run_reader().current == '"')
+  if (rs.current == '\'' || rs.current == '"')
     read_quoted(taker);
   else
     read_unquoted(taker);
   taker.pad();
-  if (!is_separator(run_reader().current)) fail(st::not_separated);
-  return run_reader().result;
+  if (!is_separator(rs.current)) fail(st::not_separated);
+  return rs.result;
 }
 
 status end_read() {
-  unit_connection* c = run_reader().connection;
+  reader_state& rs = run_reader();
+  unit_connection* c = rs.connection;
   if (c != nullptr) {
-    if (is_field_failure(run_reader().result)) run_reader().last_error_column = c->at.input_column;
-    if (run_reader().result == st::ok || is_field_failure(run_reader().result)) {
-      const status set_aside = run_reader().result;
-      run_reader().result = st::ok;
+    if (is_field_failure(rs.result)) rs.last_error_column = c->at.input_column;
+    if (rs.result == st::ok || is_field_failure(rs.result)) {
+      const status set_aside = rs.result;
+      rs.result = st::ok;
       skip_rest_of_line();
-      if (set_aside != st::ok) run_reader().result = set_aside;
+      if (set_aside != st::ok) rs.result = set_aside;
       c->at.input_column = 0;
       c->at.line_start = true;
       c->at.at_line_end = false;
     }
   }
   discard_repetition();
-  if (run_reader().owns_statement) set_statement_in_progress(false);
-  run_reader().owns_statement = false;
-  return run_reader().result;
+  if (rs.owns_statement) set_statement_in_progress(false);
+  rs.owns_statement = false;
+  return rs.result;
 }
 
 std::int32_t error_column() {

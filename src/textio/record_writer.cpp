@@ -37,6 +37,7 @@ status append_line_end(unit_connection& c) {
 // its carriage control: the blank stands for the CR LF that ends the previous line, unless the
 // previous record asked for the line to go on.
 status emit_char(unit_connection& c, char ch) {
+  writer_state& ws = run_writer();
   connection_position& at = c.at;
   if (!deferred(c) || !at.control_pending) {
     ++at.column;
@@ -44,8 +45,8 @@ status emit_char(unit_connection& c, char ch) {
   }
   at.control_pending = false;
   at.column = 1;
-  const bool read_seen = run_writer().console_read_seen;
-  if (c.id.interactive) run_writer().console_read_seen = false;
+  const bool read_seen = ws.console_read_seen;
+  if (c.id.interactive) ws.console_read_seen = false;
   if (at.advance_mark != advance_state::armed) return append_line_end(c);
   at.advance_mark = advance_state::none;
   // The user's Enter key has already ended the line on the screen.
@@ -55,8 +56,9 @@ status emit_char(unit_connection& c, char ch) {
 
 // Characters of the statement: the first failure stands and everything after it is dropped.
 void put(char ch) {
-  if (run_writer().result != st::ok) return;
-  run_writer().result = emit_char(*run_writer().unit, ch);
+  writer_state& ws = run_writer();
+  if (ws.result != st::ok) return;
+  ws.result = emit_char(*ws.unit, ch);
 }
 
 void put_all(const char* text, std::size_t length) {
@@ -73,6 +75,7 @@ void start_record(unit_connection& c) {
 // The record's end, shared by end_record and the split of an over-long record. It runs after a
 // failure too: the unit's state must be ready for the next record, only the bytes are dropped.
 void finish_record(unit_connection& c) {
+  writer_state& ws = run_writer();
   if (deferred(c)) {
     if (c.at.control_pending) put(' ');
     if (c.at.advance_mark == advance_state::requested) c.at.advance_mark = advance_state::armed;
@@ -84,7 +87,7 @@ void finish_record(unit_connection& c) {
   c.at.column = 0;
   if (c.id.device) {
     const status s = write_out_buffer(c);
-    if (run_writer().result == st::ok) run_writer().result = s;
+    if (ws.result == st::ok) ws.result = s;
   }
 }
 
@@ -100,13 +103,13 @@ void fit_item(std::size_t width) {
 }
 
 void apply_step(layout_step step) {
+  writer_state& ws = run_writer();
   switch (step) {
     case layout_step::skip_column:
-      run_writer().blank_owed = true;
+      ws.blank_owed = true;
       break;
     case layout_step::request_advance:
-      if (deferred(*run_writer().unit))
-        run_writer().unit->at.advance_mark = advance_state::requested;
+      if (deferred(*ws.unit)) ws.unit->at.advance_mark = advance_state::requested;
       break;
     case layout_step::item:
       break;
@@ -116,29 +119,31 @@ void apply_step(layout_step step) {
 // Runs the layout up to and including the next item step. Items beyond the layout are written
 // as they come.
 void advance_layout_to_item() {
-  while (run_writer().next_step < progress_step_count &&
-         progress_steps[run_writer().next_step] != layout_step::item)
-    apply_step(progress_steps[run_writer().next_step++]);
-  if (run_writer().next_step < progress_step_count) ++run_writer().next_step;
-  if (run_writer().blank_owed) {
-    run_writer().blank_owed = false;
+  writer_state& ws = run_writer();
+  while (ws.next_step < progress_step_count && progress_steps[ws.next_step] != layout_step::item)
+    apply_step(progress_steps[ws.next_step++]);
+  if (ws.next_step < progress_step_count) ++ws.next_step;
+  if (ws.blank_owed) {
+    ws.blank_owed = false;
     put(' ');
   }
 }
 
 void finish_layout() {
-  for (; run_writer().next_step < progress_step_count; ++run_writer().next_step)
-    apply_step(progress_steps[run_writer().next_step]);
+  writer_state& ws = run_writer();
+  for (; ws.next_step < progress_step_count; ++ws.next_step)
+    apply_step(progress_steps[ws.next_step]);
 }
 
 // Item calls do nothing once the statement has failed (or when they belong to a refused one).
 bool item_may_run(status& answer) {
-  if (run_writer().refused > 0) {
+  writer_state& ws = run_writer();
+  if (ws.refused > 0) {
     answer = st::statement_in_progress;
     return false;
   }
-  answer = run_writer().result;
-  return run_writer().active && run_writer().unit != nullptr && run_writer().result == st::ok;
+  answer = ws.result;
+  return ws.active && ws.unit != nullptr && ws.result == st::ok;
 }
 
 status locate_output_unit(std::int32_t unit, unit_connection*& c) {
@@ -153,44 +158,47 @@ status locate_output_unit(std::int32_t unit, unit_connection*& c) {
 }  // namespace
 
 status begin_record(std::int32_t unit, record_layout layout) {
+  writer_state& ws = run_writer();
   if (statement_in_progress()) {
-    ++run_writer().refused;
+    ++ws.refused;
     return st::statement_in_progress;
   }
   set_statement_in_progress(true);
-  run_writer().clear_statement();
-  run_writer().active = true;
-  run_writer().layout = layout;
+  ws.clear_statement();
+  ws.active = true;
+  ws.layout = layout;
   unit_connection* c = nullptr;
-  run_writer().result = locate_output_unit(unit, c);
+  ws.result = locate_output_unit(unit, c);
   set_statement_unit(c);
-  if (run_writer().result != st::ok) return run_writer().result;
-  run_writer().unit = c;
+  if (ws.result != st::ok) return ws.result;
+  ws.unit = c;
   start_record(*c);
-  run_writer().result = prepare_for_write(*c);
-  if (run_writer().result != st::ok) return run_writer().result;
+  ws.result = prepare_for_write(*c);
+  if (ws.result != st::ok) return ws.result;
   // A free-form console record writes its line break at once, so even an empty record has one.
   if (deferred(*c) && layout == record_layout::free_form) put(' ');
-  return run_writer().result;
+  return ws.result;
 }
 
 status put_text_item(const char* text, std::size_t length) {
+  writer_state& ws = run_writer();
   status answer;
   if (!item_may_run(answer)) return answer;
-  if (run_writer().layout == record_layout::free_form)
+  if (ws.layout == record_layout::free_form)
     fit_item(length);
   else
     advance_layout_to_item();
   put_all(text, length);
-  return run_writer().result;
+  return ws.result;
 }
 
 status put_integer_item(std::int32_t value) {
+  writer_state& ws = run_writer();
   status answer;
   if (!item_may_run(answer)) return answer;
   char field[integer_field_width];
   std::size_t width = integer_field_width;
-  if (run_writer().layout == record_layout::free_form) {
+  if (ws.layout == record_layout::free_form) {
     fit_item(width);
   } else {
     advance_layout_to_item();
@@ -198,35 +206,37 @@ status put_integer_item(std::int32_t value) {
   }
   format_integer_field(value, field, width);
   put_all(field, width);
-  return run_writer().result;
+  return ws.result;
 }
 
 status put_real_item(double value) {
+  writer_state& ws = run_writer();
   status answer;
   if (!item_may_run(answer)) return answer;
-  if (run_writer().layout == record_layout::free_form)
+  if (ws.layout == record_layout::free_form)
     fit_item(real_field_width);
   else
     advance_layout_to_item();
   char field[real_field_width];
   format_real_field(value, field);
   put_all(field, real_field_width);
-  return run_writer().result;
+  return ws.result;
 }
 
 status end_record() {
-  if (run_writer().refused > 0) {
-    --run_writer().refused;
+  writer_state& ws = run_writer();
+  if (ws.refused > 0) {
+    --ws.refused;
     return st::statement_in_progress;
   }
-  if (!run_writer().active) return st::ok;
-  if (run_writer().unit != nullptr) {
-    if (run_writer().layout == record_layout::progress) finish_layout();
-    finish_record(*run_writer().unit);
+  if (!ws.active) return st::ok;
+  if (ws.unit != nullptr) {
+    if (ws.layout == record_layout::progress) finish_layout();
+    finish_record(*ws.unit);
   }
-  const status result = run_writer().result;
-  run_writer().active = false;
-  run_writer().unit = nullptr;
+  const status result = ws.result;
+  ws.active = false;
+  ws.unit = nullptr;
   set_statement_in_progress(false);
   return result;
 }
