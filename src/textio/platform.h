@@ -36,8 +36,8 @@ enum class failure {
   access_denied,           // permissions, a read-only file, a symbolic link where none may be
   sharing_violation,       // the file is held by another process (share mode, or its lock)
   write_protected,         // the medium is read-only: the open may be retried for reading only
-  file_exists,             // an exclusive create met an existing name
-  no_more_search_handles,  // the host ran out of handles of the kind the open needs
+  file_exists,             // the open needed a name that does not exist yet
+  no_more_search_handles,  // ERROR_NO_MORE_SEARCH_HANDLES (113); no POSIX call gives it
   disk_full,               // no space, or a size limit
   broken_pipe,             // the reader of a pipe or socket went away
   no_memory,

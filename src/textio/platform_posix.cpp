@@ -26,23 +26,14 @@ struct errno_mapping {
 
 // The only place where host error numbers are told apart.
 constexpr errno_mapping errno_table[] = {
-    {ENOENT, failure::file_not_found},
-    {ENOTDIR, failure::path_not_found},
-    {EACCES, failure::access_denied},
-    {EPERM, failure::access_denied},
+    {ENOENT, failure::file_not_found}, {ENOTDIR, failure::path_not_found},
+    {EACCES, failure::access_denied},  {EPERM, failure::access_denied},
     {ELOOP, failure::access_denied},  // a symbolic link where the program's file must be
-    {EISDIR, failure::access_denied},
-    {EWOULDBLOCK, failure::sharing_violation},
-    {EROFS, failure::write_protected},
-    {EEXIST, failure::file_exists},
-    {EMFILE, failure::no_more_search_handles},
-    {ENFILE, failure::no_more_search_handles},
-    {ENOSPC, failure::disk_full},
-    {EFBIG, failure::disk_full},
-    {EDQUOT, failure::disk_full},
-    {EPIPE, failure::broken_pipe},
-    {ENOMEM, failure::no_memory},
-    {ENOLCK, failure::lock_failed},
+    {EISDIR, failure::access_denied},  {EWOULDBLOCK, failure::sharing_violation},
+    {EROFS, failure::write_protected}, {ENOSPC, failure::disk_full},
+    {EFBIG, failure::disk_full},       {EDQUOT, failure::disk_full},
+    {EPIPE, failure::broken_pipe},     {ENOMEM, failure::no_memory},
+    {ENOLCK, failure::lock_failed},  // any other lock failure: "held elsewhere" is EWOULDBLOCK
 };
 
 failure failure_of(int host_error) {
@@ -346,6 +337,8 @@ class posix_platform final : public platform {
   static open_result create_or_take(const char* path) {
     constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
     const int created = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+    // A create finds no name only when a directory on the way is missing.
+    if (created < 0 && errno == ENOENT) return {null_handle, failure::path_not_found};
     if (created >= 0 || errno != EEXIST) return held_for_this_process(created, path);
     if (is_read_only_file(path)) return {null_handle, failure::access_denied};
     const int existing = ::open(path, flags);

@@ -55,7 +55,18 @@ char lower_ascii(char ch) {
 // violation; a missing directory, a refused access, a symbolic link at the path, a lock that
 // could not be taken and the rest all end as "cannot open".
 status status_of_open_failure(failure f) {
-  return f == failure::sharing_violation ? st::sharing_violation : st::cannot_open;
+  switch (f) {
+    case failure::sharing_violation:
+      return st::sharing_violation;
+    case failure::no_more_search_handles:
+      return st::no_more_search_handles;
+    case failure::file_not_found:
+      return st::file_not_found;
+    case failure::file_exists:
+      return st::file_exists;
+    default:
+      return st::cannot_open;
+  }
 }
 
 // Creates or opens the file for reading and writing, held against other processes until the
@@ -65,7 +76,8 @@ status open_host_file(unit_connection& c, const char* path) {
   open_result opened = os().open_file(path, open_mode::read_write_always);
   if (opened.error == failure::write_protected) {
     opened = os().open_file(path, open_mode::read_only_always);
-    if (opened.error == failure::none) c.id.read_only = true;
+    if (opened.error != failure::none) return st::cannot_open;
+    c.id.read_only = true;
   }
   if (opened.error != failure::none) return status_of_open_failure(opened.error);
   c.id.os_handle = opened.h;

@@ -129,6 +129,17 @@ TEST_F(RunFrame, OpenStatuses) {
       {"directory is a file", 3, program_file,
        [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
        st::cannot_open, false, ""},
+      {"no more search handles", 3, program_file,
+       [](memory_platform& m) {
+         m.missing_directories["/mem/tmp/"] = failure::no_more_search_handles;
+       },
+       st::no_more_search_handles, false, ""},
+      {"file not found", 3, program_file,
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::file_not_found; },
+       st::file_not_found, false, ""},
+      {"file exists", 3, program_file,
+       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::file_exists; },
+       st::file_exists, false, ""},
       {"symbolic link survived the delete", 3, program_file,
        [](memory_platform& m) {
          m.missing_directories["/mem/tmp/coords.dat"] = failure::access_denied;
