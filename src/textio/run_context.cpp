@@ -8,11 +8,10 @@ namespace textio {
 namespace {
 // The one link from the statements, which name no run, to the run they belong to.
 run_context* in_progress = nullptr;
-path_room the_path_room;
 }  // namespace
 
 run_context::run_context(platform& host, const runtime_settings& run_settings)
-    : settings(run_settings), paths(the_path_room), os_(&host), enclosing_(in_progress) {
+    : settings(run_settings), os_(&host), enclosing_(in_progress) {
   in_progress = this;
 }
 

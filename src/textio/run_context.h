@@ -43,7 +43,7 @@ class run_context {
   reader_state reader;
   message_file_state message_file;
   statement_position position;
-  path_room& paths;
+  static inline path_room paths{};  // shared by every run (see path_room)
 
  private:
   platform* os_;

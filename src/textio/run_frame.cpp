@@ -117,7 +117,7 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
   char* path = current_run().paths.host_path;
-  if (!host_path_of(c.id.name, path, host_path_capacity)) return st::cannot_open;
+  if (!os().host_path(c.id.name, path, host_path_capacity)) return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off
     // at the first write; one that another process holds is left to it, and so is one whose
@@ -267,10 +267,6 @@ void pause_at_exit(const char* text, std::size_t length) {
     char line[pause_line_capacity];
     os().read_console(input, line, sizeof line);
   }
-}
-
-bool host_path_of(const char* name, char* path, std::size_t capacity) {
-  return os().host_path(name, path, capacity);
 }
 
 }  // namespace textio

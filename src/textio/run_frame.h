@@ -24,8 +24,4 @@ status close_all_units();
 [[noreturn]] void exit_run(int exit_status);
 void pause_at_exit(const char* text, std::size_t length);
 
-// Where the program's file name lands on the host in use. Writes a NUL-terminated path; false
-// when it does not fit.
-bool host_path_of(const char* name, char* path, std::size_t capacity);
-
 }  // namespace textio

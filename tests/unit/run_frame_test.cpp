@@ -636,7 +636,6 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
   const char* saved = std::getenv("TMPDIR");
   const std::optional<std::string> tmpdir_before =
       saved == nullptr ? std::nullopt : std::optional<std::string>(saved);
-  the_run->use(host_platform());
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     if (r.tmpdir != nullptr)
@@ -645,7 +644,7 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
       unsetenv("TMPDIR");
     char path[4096] = {};
     ASSERT_LE(r.capacity, sizeof path);
-    EXPECT_EQ(host_path_of(r.name, path, r.capacity), r.fits);
+    EXPECT_EQ(host_platform().host_path(r.name, path, r.capacity), r.fits);
     if (r.fits) {
       EXPECT_EQ(std::string(path), r.path);
     }
@@ -654,7 +653,6 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
     setenv("TMPDIR", tmpdir_before->c_str(), 1);
   else
     unsetenv("TMPDIR");
-  the_run->use(mem);
 }
 
 TEST_F(RunFrame, FileIsCreatedInTheTemporaryDirectoryUnderTheProgramsName) {
