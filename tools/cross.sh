@@ -14,16 +14,13 @@ arches=("$@")
 [ ${#arches[@]} -eq 0 ] && arches=(aarch64 riscv64 s390x)
 jobs=${JOBS:-2}
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-
 # The native build's optimisation without its debugging information: the same code, built in
 # less time, and cached whatever directory the tree is in.
 build() {
   local arch=$1
   cmake --no-warn-unused-cli -S . -B "build-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DSURVEY_BENCH=OFF "${launcher[@]}" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DSURVEY_BENCH=OFF >/dev/null
   local start
   start=$(date +%s)
   cmake --build "build-$arch" -j "$jobs"

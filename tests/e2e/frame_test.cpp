@@ -21,10 +21,6 @@ const std::string one_location = "n\n1.125 2.375\n";
 const std::string seven_locations = one_location + one_location + one_location + one_location +
                                     one_location + one_location + one_location;
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST(Frame, MissingDirectoryFailsBeforeTheFirstPrompt) {
   private_dir dir;
   const std::string missing = dir.file("no/such/dir");
@@ -32,7 +28,7 @@ TEST(Frame, MissingDirectoryFailsBeforeTheFirstPrompt) {
   EXPECT_EQ(r.exit_status, 4);
   EXPECT_EQ(r.output.find("Does this root"), std::string::npos);
   EXPECT_NE(r.output.find("error # 137"), std::string::npos) << r.output;
-  EXPECT_TRUE(ends_with(r.output, pause_texts));
+  EXPECT_TRUE(r.output.ends_with(pause_texts));
 }
 
 TEST(Frame, PlantedSymbolicLinkIsReplacedAndItsTargetKept) {

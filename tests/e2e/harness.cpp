@@ -97,8 +97,6 @@ void set_up_child(const run_options& o) {
   if (o.as_nobody && !become_nobody()) _exit(125);
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
-  for (int sig : o.ignored_signals)
-    signal(sig, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -219,6 +217,10 @@ std::string read_file(const std::string& path) {
   auto data = read_file_if_exists(path);
   if (!data) throw std::runtime_error("cannot read " + path);
   return *data;
+}
+
+std::string golden_file(const std::string& name) {
+  return read_file(std::string(SURVEY_SOURCE_DIR) + "/tests/e2e/golden/" + name);
 }
 
 std::optional<std::string> read_file_if_exists(const std::string& path) {
@@ -406,12 +408,9 @@ run_result live_run::finish() {
   return result_;
 }
 
-terminal_run::terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env,
-                           const run_options& inherited) {
-  auto env = child_environment(tmpdir, inherited);
-  for (const auto& e : extra_env)
-    env.push_back(e);
-  const exec_plan plan(program_for(inherited), inherited.args, env);
+terminal_run::terminal_run(const std::string& tmpdir, const run_options& inherited) {
+  const exec_plan plan(program_for(inherited), inherited.args,
+                       child_environment(tmpdir, inherited));
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {

@@ -34,7 +34,7 @@ struct resource_limit {
 };
 
 // What a child inherits is set explicitly, whatever the test process itself inherited: every
-// signal starts at its default action with none blocked, unless listed here.
+// signal starts at its default action with none blocked.
 struct run_options {
   std::string input;                       // bytes for standard input (a pipe)
   std::vector<std::string> args;           // extra command-line arguments
@@ -46,7 +46,6 @@ struct run_options {
   std::string stdout_file;             // redirect standard output to this file
   std::string program;                 // "" = build/survey
   bool as_nobody = false;              // run as the unprivileged user 65534 (needs root)
-  std::vector<int> ignored_signals;    // started with these ignored
   std::vector<resource_limit> limits;  // applied just before the program starts
   bool nonblocking_stdin = false;      // standard input's open file left non-blocking
   bool fixed_address_layout = false;   // no address-space randomisation: the same layout each run
@@ -71,6 +70,8 @@ struct run_result {
 
 std::string survey_binary();
 std::string read_file(const std::string& path);
+// A reviewed file of tests/e2e/golden.
+std::string golden_file(const std::string& name);
 std::optional<std::string> read_file_if_exists(const std::string& path);
 void write_file(const std::string& path, const std::string& data);
 
@@ -111,8 +112,7 @@ class live_run {
 // A run on a pseudo-terminal: the test waits for texts on the screen and types lines.
 class terminal_run {
  public:
-  terminal_run(const std::string& tmpdir, const std::vector<std::string>& extra_env = {},
-               const run_options& inherited = {});
+  explicit terminal_run(const std::string& tmpdir, const run_options& inherited = {});
   ~terminal_run();
   // Waits until the screen shows text after what was on it when the last line was typed
   // (false on timeout or end).

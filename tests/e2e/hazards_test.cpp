@@ -24,15 +24,12 @@ const std::string seven_answers = textio::testing_support::seven_location_answer
 const std::string worked_answers = "n\n1.125 2.375\n";
 constexpr int locations = 7;
 
-std::string golden(const std::string& name) {
-  return read_file(std::string(SURVEY_SOURCE_DIR) + "/tests/e2e/golden/" + name);
-}
 const std::string& golden_console() {
-  static const std::string text = golden("seven_locations.console");
+  static const std::string text = golden_file("seven_locations.console");
   return text;
 }
 const std::string& golden_coords() {
-  static const std::string text = golden("seven_locations.coords");
+  static const std::string text = golden_file("seven_locations.coords");
   return text;
 }
 
@@ -75,10 +72,6 @@ std::string answers_of_first(int count) {
   return out;
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string report_number(int number) {
   return "error # " + std::to_string(number) + ".";
 }
@@ -92,7 +85,7 @@ void expect_orderly_end(const run_result& r) {
 
 void expect_report_on_console(const run_result& r, int number) {
   EXPECT_NE(r.output.find(report_number(number)), std::string::npos) << r.output;
-  EXPECT_TRUE(ends_with(r.output, pause_texts)) << r.output;
+  EXPECT_TRUE(r.output.ends_with(pause_texts)) << r.output;
 }
 
 TEST(Hazards, ReaderOfTheOutputGoingAwayKeepsTheFinishedLocations) {
@@ -302,7 +295,7 @@ TEST(Hazards, NonBlockingInputPipeIsWaitedFor) {
 
 TEST(Terminal, NonBlockingTerminalIsWaitedForAndSoIsThePause) {
   private_dir dir;
-  terminal_run t(dir.path(), {}, {.nonblocking_stdin = true});
+  terminal_run t(dir.path(), {.nonblocking_stdin = true});
   for (const std::string& line : answer_lines(seven_answers)) {
     ASSERT_TRUE(t.waits_for_input()) << t.screen();
     t.type(line);

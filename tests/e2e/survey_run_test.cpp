@@ -57,10 +57,9 @@ TEST(SurveyRun, SevenLocationsMatchTheReviewedTranscript) {
   private_dir dir;
   const run_result r = run_survey(dir.path(), {.input = seven_answers});
   ASSERT_EQ(r.exit_status, 0) << r.output;
-  const std::string golden = std::string(SURVEY_SOURCE_DIR) + "/tests/e2e/golden/";
-  EXPECT_EQ(r.output, read_file(golden + "seven_locations.console"));
+  EXPECT_EQ(r.output, golden_file("seven_locations.console"));
   const std::string file = read_file(dir.file("coords.dat"));
-  EXPECT_EQ(file, read_file(golden + "seven_locations.coords"));
+  EXPECT_EQ(file, golden_file("seven_locations.coords"));
 }
 
 TEST(SurveyRun, CompleteRunWritesThirtyFiveRecordsAndTheClosingTexts) {

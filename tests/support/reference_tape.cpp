@@ -24,9 +24,13 @@ constexpr long everyday_divisor = 10;
 constexpr long everyday_divisor = 1;
 #endif
 
+// Read once: sweeps ask at every step.
 const char* recording_directory() {
-  const char* directory = std::getenv("SURVEY_RECORD_REFERENCES");
-  return directory != nullptr && *directory != '\0' ? directory : nullptr;
+  static const char* const directory = [] {
+    const char* value = std::getenv("SURVEY_RECORD_REFERENCES");
+    return value != nullptr && *value != '\0' ? value : nullptr;
+  }();
+  return directory;
 }
 
 std::string running_test_name() {

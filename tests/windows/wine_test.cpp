@@ -387,10 +387,6 @@ class WineRuns : public testing::Test {
   }
 };
 
-std::string golden(const std::string& name) {
-  return read_file(std::string(SURVEY_SOURCE_DIR) + "/tests/e2e/golden/" + name);
-}
-
 std::string fallback(int error_number) {
   return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
          CRLF;
@@ -416,8 +412,8 @@ TEST_F(WineRuns, GoldenRunGivesTheReviewedBytesOnConsoleAndInFile) {
     SCOPED_TRACE(r.what);
     const outcome w = expect_same_on_both(r.s);
     EXPECT_EQ(w.run.exit_status, 0);
-    EXPECT_EQ(w.run.output, golden("seven_locations.console"));
-    EXPECT_EQ(w.file.value_or("(none)"), golden("seven_locations.coords"));
+    EXPECT_EQ(w.run.output, golden_file("seven_locations.console"));
+    EXPECT_EQ(w.file.value_or("(none)"), golden_file("seven_locations.coords"));
   }
 }
 
@@ -549,8 +545,8 @@ TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
   run.send(textio::testing_support::seven_location_answers);
   const run_result r = run.finish();
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.output, golden("seven_locations.console"));
-  EXPECT_EQ(read_file(w.coords(false)), golden("seven_locations.coords"));
+  EXPECT_EQ(r.output, golden_file("seven_locations.console"));
+  EXPECT_EQ(read_file(w.coords(false)), golden_file("seven_locations.coords"));
 }
 
 TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
