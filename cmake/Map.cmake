@@ -1,6 +1,7 @@
 # Map.cmake — survey-map, the companion that draws a coordinate file as a map and the target
-# function with its roots. It shares only the target function's constants with the program (a
-# header), none of its run-time conventions, and is installed beside it.
+# function with its roots. It shares only constants with the program (headers: the target
+# function's, the field widths of the records and the number of locations), none of its run-time
+# conventions, and is installed beside it.
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 
 file(GLOB SURVEY_MAP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/map/*.cpp)

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "textio/real_field.h"
+
 namespace survey_map {
 
 namespace {
 
-constexpr std::size_t REAL_FIELD = 25;
-constexpr std::size_t INTEGER_FIELD = 12;
+constexpr std::size_t REAL_FIELD = textio::real_field_width;
+constexpr std::size_t INTEGER_FIELD = textio::integer_field_width;
 constexpr std::string_view LOCATION_PREFIX = "Location ";
 
 struct failure {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "survey/identity.h"
+
 namespace survey_map {
 
 // One of the two walking directions of a location: the distance in miles (not a number when the
@@ -24,7 +26,7 @@ struct location {
   walk_leg north_south;
 };
 
-inline constexpr int SURVEY_LOCATIONS = 7;
+inline constexpr int SURVEY_LOCATIONS = survey::NUMROOTS;
 
 struct parse_error {
   int line = 0;
