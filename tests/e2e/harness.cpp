@@ -3,15 +3,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/personality.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/child_process.h"
 
 namespace e2e {
 
@@ -76,20 +74,6 @@ bool become_nobody() {
   return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
 }
 
-// The kernel answers every flock() with the error: a file system without working locks.
-void make_flock_fail_with(int error) {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xffff)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
-    _exit(124);
-}
-
 // Everything the child inherits besides its descriptors and environment, set explicitly so the
 // outcome does not depend on how the test itself was started (a background job of a
 // non-interactive shell starts with SIGINT ignored, for one).
@@ -108,7 +92,7 @@ void set_up_child(const run_options& o) {
     const rlimit value{l.value, l.value};
     if (setrlimit(l.resource, &value) != 0) _exit(123);
   }
-  if (o.flock_error != 0) make_flock_fail_with(o.flock_error);
+  if (o.flock_error != 0 && !testing_children::fail_flock_with(o.flock_error)) _exit(124);
 }
 
 std::string nobody_program();
@@ -140,27 +124,6 @@ std::string nobody_program() {
     return path;
   }();
   return copy;
-}
-
-// Reads the state letter of a process ('R', 'S', 'Z', ...) from the kernel's view of it.
-char process_state(int pid) {
-  const std::string stat =
-      read_file_if_exists("/proc/" + std::to_string(pid) + "/stat").value_or("");
-  const std::size_t close_paren = stat.rfind(')');
-  return close_paren == std::string::npos || close_paren + 2 >= stat.size() ? 'Z'
-                                                                            : stat[close_paren + 2];
-}
-
-// Waits until the process sleeps (true) or has ended (false), at most a minute.
-bool sleeps_before_ending(int pid) {
-  const auto deadline = clock_type::now() + std::chrono::seconds(60);
-  while (clock_type::now() < deadline) {
-    const char state = process_state(pid);
-    if (state == 'S') return true;
-    if (state == 'Z' || state == 'X') return false;
-    usleep(1000);
-  }
-  return false;
 }
 
 void set_nonblocking(int fd) {
@@ -392,7 +355,7 @@ void live_run::close_output_reader() {
 }
 
 bool live_run::waits_for_input() {
-  return sleeps_before_ending(pid_);
+  return testing_children::sleeps_before_ending(pid_);
 }
 
 run_result live_run::finish() {
@@ -479,7 +442,7 @@ void terminal_run::type(const std::string& bytes) {
 
 bool terminal_run::waits_for_input() {
   pump(std::chrono::milliseconds(0));
-  return sleeps_before_ending(pid_);
+  return testing_children::sleeps_before_ending(pid_);
 }
 
 bool terminal_run::still_running_after(std::chrono::milliseconds wait) {

@@ -3,13 +3,9 @@
 // and memory it does not have. Each case runs in a child process of its own, which starts with
 // every signal at its default action, so nothing it changes reaches the test process.
 #include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "support/child_process.h"
 #include "textio/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -50,37 +47,6 @@ std::string name_of(failure f) {
     default:
       return "failure " + std::to_string(static_cast<int>(f));
   }
-}
-
-// The kernel answers every flock() with ENOLCK, as a file system without locks does.
-bool make_locks_fail() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
-}
-
-// Waits until the process sleeps in the kernel (true) or has ended (false).
-bool sleeps(pid_t pid) {
-  for (int tries = 0; tries < 60'000; ++tries) {
-    std::string stat;
-    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
-      char buf[512];
-      stat.assign(buf, std::fread(buf, 1, sizeof buf, f));
-      std::fclose(f);
-    }
-    const std::size_t paren = stat.rfind(')');
-    if (paren == std::string::npos || paren + 2 >= stat.size()) return false;
-    if (stat[paren + 2] == 'S') return true;
-    if (stat[paren + 2] == 'Z') return false;
-    usleep(1000);
-  }
-  return false;
 }
 
 struct host_case {
@@ -128,14 +94,14 @@ const host_case cases[] = {
      "none typed\n",
      [](pid_t child, int input) {
        // Only once the child waits: a read that did not wait would have failed by then.
-       if (sleeps(child)) (void)!write(input, "typed\n", 6);
+       if (testing_children::sleeps_before_ending(child)) (void)!write(input, "typed\n", 6);
      }},
     {"a lock the kernel cannot take, on a new file and on an old one",
      [](platform& host, const std::string& dir) {
        host.begin_run();
        const std::string fresh = dir + "/fresh", old = dir + "/old";
        close(open(old.c_str(), O_WRONLY | O_CREAT, 0644));
-       if (!make_locks_fail())
+       if (!testing_children::fail_flock_with(ENOLCK))
          return std::string("not here: the kernel refuses the test a system-call filter");
        const open_result opened = host.open_file(fresh.c_str(), open_mode::read_write_always);
        const failure deleted = host.delete_file(old.c_str());
