@@ -4,7 +4,6 @@
 // Wine prefix there, in which "c:\temp" is <prefix>/drive_c/temp. SURVEY_WIN32_BUILD names the
 // 32-bit build, which this machine cannot run and which is checked as built.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -232,89 +231,26 @@ outcome run_on_linux(const scenario& s) {
 }
 
 // A Windows program of the build run under Wine as root, with its standard input and output
-// through pipes that the test holds.
-class windows_process {
- public:
-  windows_process(const std::string& name, const std::vector<std::string>& args) {
-    int to_child[2], from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
-    const windows_side& w = windows();
-    std::vector<std::string> argv_text{w.loader, w.exe(name)};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]})
-        close(fd);
-      for (const auto& [k, v] : w.environment(false))
-        setenv(k.c_str(), v.c_str(), 1);
-      std::vector<char*> argv;
-      for (std::string& a : argv_text)
-        argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(to_child[0]);
-    close(from_child[1]);
-    input_ = to_child[1];
-    output_ = from_child[0];
-  }
-  ~windows_process() { finish(); }
+// through pipes that the test holds (a live_run in Wine's scratch directory).
+run_options windows_program(const std::string& name, const std::vector<std::string>& args) {
+  const windows_side& w = windows();
+  run_options o{.env = w.environment(false), .program = w.loader};
+  o.args = {w.exe(name)};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  return o;
+}
 
-  // Reads the output until it holds the text (false when the output ends or 30 seconds pass).
-  bool wait_for(const std::string& text) {
-    pollfd p{output_, POLLIN, 0};
-    while (said_.find(text) == std::string::npos && poll(&p, 1, 30000) > 0)
-      if (!read_some()) return false;
-    return said_.find(text) != std::string::npos;
-  }
-  void send(const std::string& bytes) {
-    if (input_ >= 0 && write(input_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write";
-  }
-  void close_input() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
-  // Ends the input, reads the rest of the output and waits for the exit.
-  run_result finish() {
-    close_input();
-    if (pid_ > 0) {
-      while (read_some()) {
-      }
-      close(output_);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      result_.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      pid_ = -1;
-    }
-    result_.output = said_;
-    return result_;
-  }
-
- private:
-  bool read_some() {
-    char buf[4096];
-    const ssize_t n = read(output_, buf, sizeof buf);
-    if (n <= 0) return false;
-    said_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  std::string said_;
-  run_result result_;
-};
-
-// Holds c:\temp\coords.dat open without sharing until it goes.
+// Holds c:\temp\coords.dat open without sharing until it goes; its input ends first, so it lets
+// the file go itself.
 class windows_holder {
  public:
+  windows_holder()
+      : process_(windows().scratch(), windows_program("hold_file", {"c:\\temp\\coords.dat"})) {}
+  ~windows_holder() { process_.finish(); }
   bool held() { return process_.wait_for("held\n"); }
 
  private:
-  windows_process process_{"hold_file", {"c:\\temp\\coords.dat"}};
+  live_run process_;
 };
 
 std::string windows_name_of(const std::string& unix_path) {
@@ -538,9 +474,9 @@ TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
   const windows_side& w = windows();
   fs::remove_all(w.temp(false));
   fs::create_directories(w.temp(false));
-  windows_process run("survey", {});
-  ASSERT_TRUE(run.wait_for("(y/n) ")) << run.finish().output;
-  windows_process other("hold_file", {"c:\\temp\\coords.dat", "--reader"});
+  live_run run(w.scratch(), windows_program("survey", {}));
+  ASSERT_TRUE(run.wait_for("(y/n) ")) << run.output();
+  live_run other(w.scratch(), windows_program("hold_file", {"c:\\temp\\coords.dat", "--reader"}));
   EXPECT_EQ(other.finish().exit_status, sharing_violation_exit);
   run.send(textio::testing_support::seven_location_answers);
   const run_result r = run.finish();
