@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform.h"
+#include "platform_posix.h"
 
 namespace textio {
 
@@ -144,6 +145,25 @@ class path_builder {
   std::size_t used_ = 0;
   bool fits_ = true;
 };
+
+}  // namespace
+
+bool posix_host_path(const char* program_name, const char* tmpdir, char* out,
+                     std::size_t capacity) {
+  path_builder path(out, capacity);
+  if (!in_program_directory(program_name)) {
+    path.append(program_name, std::strlen(program_name));
+    return path.fits();
+  }
+  if (tmpdir == nullptr || *tmpdir == '\0') tmpdir = fallback_temporary_directory;
+  path.append(tmpdir, std::strlen(tmpdir));
+  path.append_separator();
+  const char* file_part = program_name + program_directory_length;
+  path.append(file_part, std::strlen(file_part));
+  return path.fits();
+}
+
+namespace {
 
 class posix_platform final : public platform {
  public:
@@ -277,18 +297,7 @@ class posix_platform final : public platform {
   // "c:\temp\name" is $TMPDIR/name, or /tmp/name when TMPDIR is unset or empty; any other name
   // is taken as it stands.
   bool host_path(const char* program_name, char* out, std::size_t cap) override {
-    path_builder path(out, cap);
-    if (!in_program_directory(program_name)) {
-      path.append(program_name, std::strlen(program_name));
-      return path.fits();
-    }
-    const char* directory = std::getenv("TMPDIR");
-    if (directory == nullptr || *directory == '\0') directory = fallback_temporary_directory;
-    path.append(directory, std::strlen(directory));
-    path.append_separator();
-    const char* file_part = program_name + program_directory_length;
-    path.append(file_part, std::strlen(file_part));
-    return path.fits();
+    return posix_host_path(program_name, std::getenv("TMPDIR"), out, cap);
   }
 
   char path_list_separator() override { return ':'; }

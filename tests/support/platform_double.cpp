@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/platform_posix.h"
+
 namespace textio {
 
 namespace {
@@ -145,29 +147,12 @@ std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t c
   return static_cast<std::int64_t>(it->second.size());
 }
 
-namespace {
-
-constexpr char program_directory[] = "c:\\temp\\";
-
-bool copy_fits(const std::string& path, char* out, std::size_t cap) {
-  if (path.size() >= cap) return false;
-  std::memcpy(out, path.c_str(), path.size() + 1);
-  return true;
-}
-
-}  // namespace
-
-// As on a POSIX host: the program's "c:\temp\" is TMPDIR, else /tmp.
+// As on a POSIX host, with this host's own environment: the program's "c:\temp\" is TMPDIR,
+// else /tmp.
 bool memory_platform::host_path(const char* program_name, char* out, std::size_t cap) {
-  std::string name(program_name);
-  std::string lowered = name.substr(0, sizeof program_directory - 1);
-  for (char& ch : lowered)
-    ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  if (lowered != program_directory) return copy_fits(name, out, cap);
   const auto it = environment.find("TMPDIR");
-  std::string dir = it == environment.end() || it->second.empty() ? "/tmp" : it->second;
-  if (dir.back() != '/') dir += '/';
-  return copy_fits(dir + name.substr(sizeof program_directory - 1), out, cap);
+  return posix_host_path(program_name, it == environment.end() ? nullptr : it->second.c_str(), out,
+                         cap);
 }
 
 void memory_platform::exit_process(int code) {
