@@ -14,7 +14,7 @@
 #include "message_file_fixture.h"
 #include "support/in_process_run.h"
 #include "support/scripted_session.h"
-#include "textio/forwarding_platform.h"
+#include "textio/host/forwarding_platform.h"
 
 namespace {
 

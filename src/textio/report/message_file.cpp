@@ -1,14 +1,13 @@
 // message_file.cpp — finding, validating and reading the message file. Its bytes come from
 // outside the program: every read is of a fixed record size into fixed space, and every text
 // taken from it is bounded by its field, so no file content can lead a read or write astray.
-#include "message_file.h"
+#include "textio/report/message_file.h"
 
 #include <cstring>
 
-#include "platform.h"
-#include "platform_in_use.h"
-#include "run_context.h"
-#include "run_settings.h"
+#include "textio/base/run_settings.h"
+#include "textio/host/platform.h"
+#include "textio/host/platform_in_use.h"
 
 namespace textio {
 
@@ -25,14 +24,14 @@ handle open_message_file(const char* path) {
 
 // The host joins an entry and the name (the room allows one separator between them).
 handle open_in_directory(const char* entry, std::size_t length) {
-  char* path = current_run().paths.search_entry;
-  constexpr std::size_t room = sizeof current_run().paths.search_entry;
+  char* path = run_message_file().search_entry;
+  constexpr std::size_t room = sizeof run_message_file().search_entry;
   if (!os().join_path(entry, length, file_name(), path, room)) return null_handle;
   return open_message_file(path);
 }
 
 handle search_path() {
-  char* value = current_run().paths.search_value;
+  char* value = run_message_file().search_value;
   const std::int64_t length = os().get_env("PATH", value, path_value_capacity);
   if (length < 0 || length >= static_cast<std::int64_t>(path_value_capacity)) return null_handle;
   const auto end = static_cast<std::size_t>(length);

@@ -3,7 +3,7 @@
 // from it and overrides only what it changes; the list of calls is written out here once.
 #pragma once
 
-#include "platform.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 

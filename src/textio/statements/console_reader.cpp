@@ -1,13 +1,13 @@
 // console_reader.cpp — free-form read statements on the console input: locating values, repeat
 // counts, quoted text, and the digit-by-digit number conversion.
-#include "console_reader.h"
+#include "textio/statements/console_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "extended.h"
-#include "platform_in_use.h"
-#include "record_writer.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/host/platform_in_use.h"
+#include "textio/statements/record_writer.h"
 
 namespace textio {
 

@@ -1,14 +1,13 @@
 // run_frame.cpp — a file's open and close, stop, exit and pause.
-#include "run_frame.h"
+#include "textio/statements/run_frame.h"
 
 #include <cstring>
 
-#include "platform.h"
-#include "platform_in_use.h"
-#include "record_writer.h"
-#include "run_context.h"
-#include "run_settings.h"
-#include "units.h"
+#include "textio/base/run_settings.h"
+#include "textio/host/platform.h"
+#include "textio/host/platform_in_use.h"
+#include "textio/statements/record_writer.h"
+#include "textio/units/units.h"
 
 namespace textio {
 
@@ -116,7 +115,7 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
 
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
-  char* path = current_run().paths.host_path;
+  char* path = run_units().host_path;
   if (!os().host_path(c.id.name, path, host_path_capacity)) return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off

@@ -1,14 +1,14 @@
 // soft_extended.cpp — the extended format in integer arithmetic: unpacking, one rounding
 // routine shared by every operation, the x87 NaN rules, and the fixed-point evaluation of the
 // exponential and the logarithm.
-#include "soft_extended.h"
+#include "textio/arithmetic/soft_extended.h"
 
 #include <array>
 #include <climits>
 #include <optional>
 #include <utility>
 
-#include "uint128.h"
+#include "textio/arithmetic/uint128.h"
 
 namespace textio {
 

@@ -1,12 +1,12 @@
 // real_field.cpp — the decimal digits of a real, exactly (a wide integer where a double cannot
 // hold the scaled value), and the fields they are written in.
-#include "real_field.h"
+#include "textio/fields/real_field.h"
 
 #include <bit>
 #include <cstring>
 
-#include "extended.h"
-#include "uint128.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/arithmetic/uint128.h"
 
 namespace textio {
 

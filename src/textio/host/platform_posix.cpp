@@ -13,8 +13,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform.h"
-#include "platform_posix.h"
+#include "textio/host/platform.h"
+#include "textio/host/platform_posix.h"
 
 namespace textio {
 

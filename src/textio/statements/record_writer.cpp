@@ -1,11 +1,11 @@
 // record_writer.cpp — output statements: records, the progress layout, the line split and
 // deferred line ends.
-#include "record_writer.h"
+#include "textio/statements/record_writer.h"
 
 #include <bit>
 #include <cstring>
 
-#include "real_field.h"
+#include "textio/fields/real_field.h"
 
 namespace textio {
 

@@ -1,5 +1,5 @@
 // forwarding_platform.cpp — passing each call on, or failing it as before_call says.
-#include "forwarding_platform.h"
+#include "textio/host/forwarding_platform.h"
 
 namespace textio {
 

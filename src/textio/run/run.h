@@ -2,8 +2,8 @@
 // the main procedure called and the run ended as after a stop.
 #pragma once
 
-#include "platform.h"
-#include "run_settings.h"
+#include "textio/base/run_settings.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 

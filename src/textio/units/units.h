@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
-#include "status.h"
+#include "textio/base/status.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 
@@ -72,11 +72,17 @@ struct unit_list {
   unit_connection* head = nullptr;
 };
 
-// What the units keep for a run: the connections, the statement in progress and its unit.
+// The longest host path of a file the program names, with its terminating NUL.
+inline constexpr std::size_t host_path_capacity = 4096;
+
+// What the units keep for a run: the connections, the statement in progress and its unit, and
+// the room where an open builds the host path of its file (too large for the stack of a run that
+// needs no more stack than a plain C program).
 struct unit_state {
   unit_list list;
   bool in_progress = false;
   unit_connection* statement_unit = nullptr;
+  char host_path[host_path_capacity] = {};
 };
 // The unit state of the run in progress.
 unit_state& run_units();

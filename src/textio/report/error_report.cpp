@@ -1,16 +1,16 @@
 // error_report.cpp — the statement position, the status check and the run-time error report.
-#include "error_report.h"
+#include "textio/report/error_report.h"
 
 #include <cstring>
 
-#include "console_reader.h"
-#include "message_file.h"
-#include "platform.h"
-#include "platform_in_use.h"
-#include "report_text.h"
-#include "run_frame.h"
-#include "run_settings.h"
-#include "units.h"
+#include "textio/base/run_settings.h"
+#include "textio/host/platform.h"
+#include "textio/host/platform_in_use.h"
+#include "textio/report/message_file.h"
+#include "textio/report/report_text.h"
+#include "textio/statements/console_reader.h"
+#include "textio/statements/run_frame.h"
+#include "textio/units/units.h"
 
 namespace textio {
 

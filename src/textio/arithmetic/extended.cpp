@@ -1,6 +1,6 @@
 // extended.cpp — the working precision on its two backends (the x87 unit, or the integer
 // emulation), the powers of ten and the exponential.
-#include "extended.h"
+#include "textio/arithmetic/extended.h"
 
 #include <cfenv>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 
@@ -68,6 +68,10 @@ struct message_file_state {
   error_text_state state = error_text_state::not_looked_for;
   handle file = null_handle;
   char phrases[phrase_count][longest_phrase + 1] = {};
+  // The search's room for PATH's value and for one entry joined to the file's name (the room
+  // allows one separator between them); too large for the stack of a small run.
+  char search_value[path_value_capacity] = {};
+  char search_entry[longest_path_entry + 1 + longest_message_file_name + 1] = {};
 };
 // The message-file state of the run in progress.
 message_file_state& run_message_file();

@@ -6,7 +6,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "textio/soft_extended.h"
+#include "textio/arithmetic/soft_extended.h"
 
 // The x87 unit itself where long double is its 80-bit format; the integer emulation everywhere
 // else, or on request, so that every host computes the same digits.

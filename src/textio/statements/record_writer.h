@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "status.h"
-#include "units.h"
+#include "textio/base/status.h"
+#include "textio/units/units.h"
 
 namespace textio {
 

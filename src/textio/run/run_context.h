@@ -3,28 +3,15 @@
 // every statement works on. Its end gives back what the run still holds, through its platform.
 #pragma once
 
-#include "console_reader.h"
-#include "error_report.h"
-#include "message_file.h"
-#include "platform.h"
-#include "record_writer.h"
-#include "run_settings.h"
-#include "units.h"
+#include "textio/base/run_settings.h"
+#include "textio/host/platform.h"
+#include "textio/report/error_report.h"
+#include "textio/report/message_file.h"
+#include "textio/statements/console_reader.h"
+#include "textio/statements/record_writer.h"
+#include "textio/units/units.h"
 
 namespace textio {
-
-// The longest host path of a file the program names, with its terminating NUL.
-inline constexpr std::size_t host_path_capacity = 4096;
-
-// Room for the file names a run builds: the coordinate file's host path and the search for the
-// message file along PATH. Too large for the stack of a run that needs no more stack than a plain
-// C program; each is filled and used within one call, so every run may share the one room.
-
-struct path_room {
-  char host_path[host_path_capacity];
-  char search_value[path_value_capacity];
-  char search_entry[longest_path_entry + 1 + longest_message_file_name + 1];
-};
 
 class run_context {
  public:
@@ -43,7 +30,6 @@ class run_context {
   reader_state reader;
   message_file_state message_file;
   statement_position position;
-  static inline path_room paths{};  // shared by every run (see path_room)
 
  private:
   platform* os_;

@@ -1,12 +1,12 @@
 // report_text.cpp — composition of the error report: pending text broken into lines of at most
 // 79 characters, moved into a report buffer that keeps at most 255.
-#include "report_text.h"
-#include "run_settings.h"
+#include "textio/report/report_text.h"
+#include "textio/base/run_settings.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "message_file.h"
+#include "textio/report/message_file.h"
 
 namespace textio {
 

@@ -1,13 +1,13 @@
 // run.cpp — start_run.
-#include "run.h"
+#include "textio/run/run.h"
 
 #include <new>
 
-#include "error_report.h"
-#include "extended.h"
-#include "platform_in_use.h"
-#include "run_context.h"
-#include "run_frame.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/host/platform_in_use.h"
+#include "textio/report/error_report.h"
+#include "textio/run/run_context.h"
+#include "textio/statements/run_frame.h"
 
 namespace textio {
 

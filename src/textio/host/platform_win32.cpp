@@ -1,7 +1,7 @@
 // platform_win32.cpp — the Windows platform: kernel32's ANSI calls, one per operation. Here the
 // program's own names hold literally: the file is "c:\temp\coords.dat" itself, PATH is split at
 // ';' and joined with '\', and the open without sharing refuses a file another process holds.
-#include "platform.h"
+#include "textio/host/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

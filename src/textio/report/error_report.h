@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "report_text.h"
-#include "status.h"
+#include "textio/base/status.h"
+#include "textio/report/report_text.h"
 
 namespace textio {
 

@@ -1,10 +1,10 @@
 // units.cpp — the list of unit connections and the writing out of their buffers.
-#include "units.h"
+#include "textio/units/units.h"
 
 #include <cstring>
 #include <new>
 
-#include "platform_in_use.h"
+#include "textio/host/platform_in_use.h"
 
 namespace textio {
 

@@ -1,7 +1,7 @@
 // platform_in_use.h — the platform the run in progress reaches the host through.
 #pragma once
 
-#include "platform.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 

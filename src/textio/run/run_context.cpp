@@ -1,7 +1,7 @@
 // run_context.cpp — the run in progress, and each layer's view of it.
-#include "run_context.h"
+#include "textio/run/run_context.h"
 
-#include "platform_in_use.h"
+#include "textio/host/platform_in_use.h"
 
 namespace textio {
 
