@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 
+#include "survey/identity.h"
 #include "textio/host/platform.h"
 #include "textio/run/run_context.h"
 #include "textio/statements/run_frame.h"
@@ -117,7 +118,7 @@ std::optional<run_context>& host_run() {
 status open_coordinate_file(const std::string& tmpdir) {
   setenv("TMPDIR", tmpdir.c_str(), 1);
   host_run().reset();
-  host_run().emplace(host_platform());
+  host_run().emplace(host_platform(), survey::SETTINGS);
   return open_unit(3, program_file, "REPLACE");
 }
 

@@ -98,9 +98,11 @@ class platform {
   virtual void* allocate(std::size_t bytes) = 0;
   virtual void release(void* block) = 0;
 
-  // Where a file the program names with its own absolute name (such as "c:\temp\coords.dat")
-  // lives on this host. Writes a NUL-terminated path; false when it does not fit.
-  virtual bool host_path(const char* program_name, char* out, std::size_t cap) = 0;
+  // Where a file the program names lives on this host. A name in program_directory (the
+  // program's own absolute directory, any case, such as "c:\temp\") is the host's to place.
+  // Writes a NUL-terminated path; false when it does not fit.
+  virtual bool host_path(const char* program_directory, const char* program_name, char* out,
+                         std::size_t cap) = 0;
   // The character between the entries of the search path (PATH).
   virtual char path_list_separator() = 0;
   // Joins a search-path entry and a file name; false when the result does not fit.

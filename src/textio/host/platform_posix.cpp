@@ -13,6 +13,8 @@
 #include <cstring>
 #include <new>
 
+#include "textio/base/ascii.h"
+
 #include "textio/host/platform.h"
 #include "textio/host/platform_posix.h"
 
@@ -106,19 +108,15 @@ failure lock_exclusively(int fd) {
   return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
 }
 
-// The program names its file in this directory; on this host that is the temporary directory.
-constexpr char program_directory[] = "c:\\temp\\";
-constexpr std::size_t program_directory_length = sizeof program_directory - 1;
 constexpr char fallback_temporary_directory[] = "/tmp";
 
-char lower_ascii(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool in_program_directory(const char* name) {
-  for (std::size_t i = 0; i < program_directory_length; ++i)
-    if (lower_ascii(name[i]) != program_directory[i]) return false;  // stops at the NUL too
-  return true;
+// The length of the program's directory at the start of name (any case), or 0 when name is not
+// in it (an empty directory holds no name).
+std::size_t program_directory_prefix(const char* directory, const char* name) {
+  std::size_t i = 0;
+  for (; directory[i] != '\0'; ++i)
+    if (lower_ascii(name[i]) != lower_ascii(directory[i])) return 0;  // stops at the NUL too
+  return i;
 }
 
 // Appends pieces to a fixed buffer and remembers whether everything fitted.
@@ -148,17 +146,18 @@ class path_builder {
 
 }  // namespace
 
-bool posix_host_path(const char* program_name, const char* tmpdir, char* out,
-                     std::size_t capacity) {
+bool posix_host_path(const char* program_directory, const char* program_name, const char* tmpdir,
+                     char* out, std::size_t capacity) {
   path_builder path(out, capacity);
-  if (!in_program_directory(program_name)) {
+  const std::size_t directory_length = program_directory_prefix(program_directory, program_name);
+  if (directory_length == 0) {
     path.append(program_name, std::strlen(program_name));
     return path.fits();
   }
   if (tmpdir == nullptr || *tmpdir == '\0') tmpdir = fallback_temporary_directory;
   path.append(tmpdir, std::strlen(tmpdir));
   path.append_separator();
-  const char* file_part = program_name + program_directory_length;
+  const char* file_part = program_name + directory_length;
   path.append(file_part, std::strlen(file_part));
   return path.fits();
 }
@@ -294,10 +293,11 @@ class posix_platform final : public platform {
   void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
   void release(void* block) override { std::free(block); }
 
-  // "c:\temp\name" is $TMPDIR/name, or /tmp/name when TMPDIR is unset or empty; any other name
-  // is taken as it stands.
-  bool host_path(const char* program_name, char* out, std::size_t cap) override {
-    return posix_host_path(program_name, std::getenv("TMPDIR"), out, cap);
+  // A name in the program's directory is $TMPDIR/name, or /tmp/name when TMPDIR is unset or
+  // empty; any other name is taken as it stands.
+  bool host_path(const char* program_directory, const char* program_name, char* out,
+                 std::size_t cap) override {
+    return posix_host_path(program_directory, program_name, std::getenv("TMPDIR"), out, cap);
   }
 
   char path_list_separator() override { return ':'; }

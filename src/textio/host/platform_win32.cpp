@@ -184,7 +184,9 @@ class win32_platform final : public platform {
     if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
   }
 
-  bool host_path(const char* program_name, char* out, std::size_t cap) override {
+  // The program's own directory is a real one here: every name holds as it stands.
+  bool host_path(const char* /*program_directory*/, const char* program_name, char* out,
+                 std::size_t cap) override {
     const std::size_t length = std::strlen(program_name);
     if (length >= cap) return false;
     std::memcpy(out, program_name, length + 1);
