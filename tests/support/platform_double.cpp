@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/host/platform_posix.h"
+#include "textio/host/posix/posix_host.h"
 
 namespace textio {
 

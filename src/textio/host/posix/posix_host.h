@@ -1,10 +1,17 @@
-// platform_posix.h — the POSIX host's rule for the program's file names, which the tests'
-// in-memory host follows too.
+// posix_host.h — the three parts of the POSIX host, each usable alone (a host with a console of its
+// own takes the POSIX process and files), and its rule for the program's file names, which the
+// tests' in-memory host follows too.
 #pragma once
 
 #include <cstddef>
 
+#include "textio/host/platform.h"
+
 namespace textio {
+
+process_port& posix_process();
+console_port& posix_console();
+file_port& posix_files();
 
 // Where a name the program gives lands: a name in program_directory (any case; the program's own
 // absolute directory, such as "c:\temp\") goes to the directory tmpdir names (null or empty:
