@@ -15,10 +15,7 @@ namespace textio::testing_support {
 class memory_run_test : public testing::Test {
  protected:
   void SetUp() override { the_run.emplace(host, survey::SETTINGS); }
-  void TearDown() override {
-    the_run->use(host);  // a wrapper a test put in front is gone by now
-    the_run.reset();
-  }
+  void TearDown() override { the_run.reset(); }
   void restart() {
     the_run.reset();
     the_run.emplace(host, survey::SETTINGS);

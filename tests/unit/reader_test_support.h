@@ -11,6 +11,7 @@
 
 #include "support/platform_double.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/console_reader.h"
 #include "textio/units/units.h"
 
@@ -54,17 +55,16 @@ class reader_host {
     platform.input = std::move(input);
     platform.input_is_terminal = terminal;
     platform.max_read = max_read;
-    run.emplace(platform);
+    run.emplace(calls);
   }
   reader_host(const std::vector<std::string>& lines, const input_form& form)
       : reader_host(join_lines(lines, form), form.terminal, form.max_read) {}
-  ~reader_host() {
-    run->use(platform);  // a wrapper a test put in front may be gone already
-  }
   reader_host(const reader_host&) = delete;
   reader_host& operator=(const reader_host&) = delete;
 
   memory_platform platform;
+  // Every call the run makes passes here first: a test counts the calls, or fails one.
+  fault_platform calls{platform};
   std::optional<run_context> run;
 };
 

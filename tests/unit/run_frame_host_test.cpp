@@ -25,6 +25,7 @@
 #include "survey/identity.h"
 #include "textio/host/platform.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/run_frame.h"
 #include "textio/units/units.h"
 
@@ -123,11 +124,12 @@ status open_coordinate_file(const std::string& tmpdir) {
 }
 
 status write_record(const std::string& bytes) {
-  unit_connection* c = find_unit(3);
+  unit_table& run = *host_run();
+  unit_connection* c = find_unit(run, 3);
   if (c == nullptr) return st::cannot_open;
-  status s = prepare_for_write(*c);
+  status s = prepare_for_write(run, *c);
   for (std::size_t i = 0; s == st::ok && i < bytes.size(); ++i)
-    s = append_byte(*c, bytes[i]);
+    s = append_byte(run, *c, bytes[i]);
   return s;
 }
 
@@ -191,9 +193,9 @@ TEST_F(HostFrame, FileLockedByAnotherProcessGivesSharingViolationAndStaysUntouch
 
   EXPECT_EQ(open_coordinate_file(dir.path), st::sharing_violation);
   EXPECT_EQ(contents_of(file), "held by another run\r\n");
-  EXPECT_EQ(find_unit(3), nullptr);
-  ASSERT_NE(units().head, nullptr);
-  EXPECT_TRUE(units().head->failed);
+  EXPECT_EQ(find_unit(*host_run(), 3), nullptr);
+  ASSERT_NE(host_run()->list.head, nullptr);
+  EXPECT_TRUE(host_run()->list.head->failed);
 
   close(release[1]);
   close(ready[0]);
@@ -231,8 +233,8 @@ TEST_F(HostFrame, MissingDirectoryCannotBeOpenedAndNothingIsCreated) {
     EXPECT_EQ(open_coordinate_file(r.tmpdir), st::cannot_open);
     EXPECT_FALSE(exists(dir / "missing"));
     EXPECT_EQ(contents_of(dir / "plain"), "a file, not a directory\n");
-    ASSERT_NE(units().head, nullptr);
-    EXPECT_STREQ(units().head->id.name, program_file);
+    ASSERT_NE(host_run()->list.head, nullptr);
+    EXPECT_STREQ(host_run()->list.head->id.name, program_file);
   }
 }
 
