@@ -1,7 +1,5 @@
 // End-to-end runs of build/survey against a hostile or broken environment: where the coordinate
 // file lands, links, locks, read-only places, closed standard streams and a real terminal.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,26 +8,14 @@
 #include <string>
 
 #include "harness.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
+using test_texts::seven_locations;
+
 using namespace std::chrono_literals;
-
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
-const std::string seven_locations = one_location + one_location + one_location + one_location +
-                                    one_location + one_location + one_location;
-
-TEST(Frame, MissingDirectoryFailsBeforeTheFirstPrompt) {
-  private_dir dir;
-  const std::string missing = dir.file("no/such/dir");
-  const run_result r = run_survey(missing, {.input = seven_locations, .cwd = dir.path()});
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(r.output.find("Does this root"), std::string::npos);
-  EXPECT_NE(r.output.find("error # 137"), std::string::npos) << r.output;
-  EXPECT_TRUE(r.output.ends_with(pause_texts));
-}
 
 TEST(Frame, PlantedSymbolicLinkIsReplacedAndItsTargetKept) {
   private_dir dir;
@@ -102,19 +88,6 @@ TEST(Frame, ReadOnlyFileIsNeitherDeletedNorWrittenEvenByItsOwner) {
     EXPECT_NE(run.output.find("error # 137"), std::string::npos) << run.output;
     EXPECT_EQ(read_file(dir.file("coords.dat")), "old contents");
   }
-}
-
-TEST(Frame, FileLockedByAnotherProcessIsLeftUntouched) {
-  private_dir dir;
-  write_file(dir.file("coords.dat"), "held elsewhere");
-  const int fd = open(dir.file("coords.dat").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const run_result r = run_survey(dir.path(), {.input = seven_locations});
-  close(fd);
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_NE(r.output.find("error # 160"), std::string::npos) << r.output;
-  EXPECT_EQ(read_file(dir.file("coords.dat")), "held elsewhere");
 }
 
 TEST(Frame, ClosedStandardInputEndsTheRunWithAReport) {

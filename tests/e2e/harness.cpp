@@ -21,7 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/child_process.h"
+#include "support/linux/child_process.h"
 
 namespace e2e {
 

@@ -8,16 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "harness.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
-const std::string CRLF = "\r\n";
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
+using test_texts::crlf;
+using test_texts::one_location;
+using test_texts::pause_texts;
+using test_texts::seven_locations;
+
 const std::size_t record_size = 152;
 
 std::string shipped_message_file() {
@@ -42,19 +46,19 @@ std::string report_of(const run_result& r) {
   // Every failing run here ends its console output on an open prompt, closed by one CR LF.
   std::size_t start = 0;
   for (const std::string prompt : {"(y/n) ", "next to it: ", "on the right: "}) {
-    const std::size_t at = r.output.rfind(prompt + CRLF, pause);
-    if (at != std::string::npos) start = std::max(start, at + prompt.size() + CRLF.size());
+    const std::size_t at = r.output.rfind(prompt + crlf, pause);
+    if (at != std::string::npos) start = std::max(start, at + prompt.size() + crlf.size());
   }
   return r.output.substr(start, pause - start);
 }
 
 std::string fallback(int error_number) {
   return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
-         CRLF;
+         crlf;
 }
 
 std::string first_record() {
-  return "Location " + std::string(11, ' ') + "1:" + CRLF;
+  return "Location " + std::string(11, ' ') + "1:" + crlf;
 }
 
 TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
@@ -80,7 +84,7 @@ TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
     EXPECT_EQ(run.errors, "");
     const std::string file = read_file(dir.file("coords.dat"));
     std::size_t records = 0;
-    for (std::size_t at = file.find(CRLF); at != std::string::npos; at = file.find(CRLF, at + 1))
+    for (std::size_t at = file.find(crlf); at != std::string::npos; at = file.find(crlf, at + 1))
       ++records;
     EXPECT_EQ(records, 5 * r.finished_locations) << file;
     if (r.finished_locations > 0) {
@@ -89,23 +93,37 @@ TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
   }
 }
 
-TEST(Report, MissingDirectoryIsReportedBeforeAnyPrompt) {
-  private_dir dir;
-  const run_result r = run_survey(dir.file("missing"), {.input = one_location, .cwd = dir.path()});
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(r.output, fallback(137) + pause_texts);
-}
-
-TEST(Report, LockedFileIsReportedAndLeftAsItWas) {
-  private_dir dir;
-  write_file(dir.file("coords.dat"), "someone else's");
-  const int fd = open(dir.file("coords.dat").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const run_result r = run_survey(dir.path(), {.input = one_location});
-  close(fd);
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(r.output, fallback(160) + pause_texts);
-  EXPECT_EQ(read_file(dir.file("coords.dat")), "someone else's");
+// The coordinate file is opened before the first prompt: a refused open is the whole output, and
+// whatever stood at the path is left as it was.
+TEST(Report, RefusedOpenIsReportedBeforeAnyPromptAndLeavesTheFileAsItWas) {
+  struct row {
+    const char* what;
+    std::string tmpdir;                   // under the private directory
+    std::optional<std::string> old_file;  // put at the path first
+    bool held_elsewhere;                  // locked by this test process while the run runs
+    int error_number;
+  };
+  const row rows[] = {
+      {"missing directory", "missing", std::nullopt, false, 137},
+      {"missing directory and parents", "no/such/dir", std::nullopt, false, 137},
+      {"file locked by another process", ".", "someone else's", true, 160},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    private_dir dir;
+    const std::string tmpdir = dir.file(r.tmpdir);
+    const std::string coords = tmpdir + "/coords.dat";
+    if (r.old_file) write_file(coords, *r.old_file);
+    const int held = r.held_elsewhere ? open(coords.c_str(), O_RDONLY) : -1;
+    if (r.held_elsewhere) {
+      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    const run_result run = run_survey(tmpdir, {.input = seven_locations, .cwd = dir.path()});
+    if (held >= 0) close(held);
+    EXPECT_EQ(run.exit_status, 4);
+    EXPECT_EQ(run.output, fallback(r.error_number) + pause_texts);
+    EXPECT_EQ(read_file_if_exists(coords), r.old_file);
+  }
 }
 
 TEST(Report, MessageFileInTheWorkingDirectoryGivesTheMessageForm) {
@@ -118,7 +136,7 @@ TEST(Report, MessageFileInTheWorkingDirectoryGivesTheMessageForm) {
   EXPECT_NE(report.find("FILE=STDIN"), std::string::npos) << report;
   EXPECT_NE(report.find("RECORD=4"), std::string::npos) << "the fourth input line" << report;
   EXPECT_NE(report.find("dialogue.cpp"), std::string::npos) << report;
-  EXPECT_EQ(report.substr(report.size() - 3), "." + CRLF);
+  EXPECT_EQ(report.substr(report.size() - 3), "." + crlf);
 }
 
 TEST(Report, MessageFileFoundOnlyAlongPath) {
@@ -174,14 +192,14 @@ TEST(Report, ForeignSignatureGivesTheIncompatibleForm) {
   write_file(dir.file("coord.err"), image);
   const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
   EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + CRLF);
+  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + crlf);
 }
 
 TEST(Report, TruncatedMessageFileGivesTheIncompatibleForm) {
   private_dir dir;
   write_file(dir.file("coord.err"), shipped_message_file().substr(0, record_size * 260));
   const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
-  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + CRLF);
+  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + crlf);
 }
 
 TEST(Report, LongMessageBreaksAtTheLastBlankAmongTheFirstEighty) {
@@ -195,7 +213,7 @@ TEST(Report, LongMessageBreaksAtTheLastBlankAmongTheFirstEighty) {
   // The last blank among the first 80 characters is at position 78 (before "of").
   const std::size_t cut = words.rfind(' ', 79);
   ASSERT_LT(cut, 80u);
-  EXPECT_EQ(report.substr(0, cut + 2), words.substr(0, cut) + CRLF) << report;
+  EXPECT_EQ(report.substr(0, cut + 2), words.substr(0, cut) + crlf) << report;
   EXPECT_EQ(report.substr(cut + 2, 1), " ") << "the next line begins with the blank";
 }
 

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #include "textio/extended.h"
 
 namespace textio {

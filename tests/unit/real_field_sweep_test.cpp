@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #include "textio/real_field.h"
 #include "textio/record_writer.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/platform_double.h"
+#include "support/survey_texts.h"
 #include "survey/identity.h"
 #include "textio/platform_in_use.h"
 #include "textio/run.h"
@@ -22,10 +23,11 @@
 namespace textio {
 namespace {
 
+using test_texts::pause_texts;
+
 constexpr char program_file[] = "c:\\temp\\coords.dat";
 constexpr char private_tmp[] = "/mem/tmp";
 const std::string host_file = "/mem/tmp/coords.dat";
-const std::string pause_bytes = "\nProgram completed\nPress Enter to Continue.";
 
 // Puts bytes into a unit's buffer the way an output statement does.
 status put_bytes(unit_connection& c, const std::string& bytes) {
@@ -123,10 +125,8 @@ TEST_F(RunFrame, OpenStatuses) {
        st::sharing_violation, true, "held\r\n"},
       {"read-only file", 3, program_file, old_file({"kept\r\n", true, false}), st::cannot_open,
        true, "kept\r\n"},
-      {"missing directory", 3, program_file,
-       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
-       st::cannot_open, false, ""},
-      {"directory is a file", 3, program_file,
+      // Both come from the host as path_not_found (the host contract test shows it).
+      {"missing directory, or a file in its place", 3, program_file,
        [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
        st::cannot_open, false, ""},
       {"no more search handles", 3, program_file,
@@ -478,17 +478,17 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
        false,
        "anything typed\nnext\n",
        false,
-       pause_bytes,
+       pause_texts,
        {1, 17, 25},
        1,
        "next\n"},
-      {"redirected input", false, false, "typed\n", false, pause_bytes, {1, 17, 25}, 0, "typed\n"},
+      {"redirected input", false, false, "typed\n", false, pause_texts, {1, 17, 25}, 0, "typed\n"},
       {"line longer than the read",
        true,
        false,
        long_line,
        false,
-       pause_bytes,
+       pause_texts,
        {1, 17, 25},
        1,
        long_line.substr(79)},
@@ -497,7 +497,7 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
        false,
        "",
        true,
-       "Coordinates written\r\n" + pause_bytes,
+       "Coordinates written\r\n" + pause_texts,
        {21, 1, 17, 25},
        0,
        ""},
@@ -535,7 +535,7 @@ TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
       exited = e.code;
     }
     EXPECT_EQ(exited, code);
-    EXPECT_EQ(mem.output, pause_bytes);
+    EXPECT_EQ(mem.output, pause_texts);
   }
   mem.output.clear();
   run_settings().pause_at_exit = false;
@@ -571,7 +571,7 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
          console_output_with("Done");
          if (stop_run() == st::ok) exit_run(0);
        },
-       0, "Done\r\n" + pause_bytes, "Location 1\r\n"},
+       0, "Done\r\n" + pause_texts, "Location 1\r\n"},
       {"returns with units open",
        [] {
          buffer_size_seen = run_settings().buffer_size;
@@ -579,15 +579,15 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
          put_bytes(*find_unit(3), "Location 2\r\n");
          console_output_with("Done");
        },
-       0, "Done\r\n" + pause_bytes, "Location 2\r\n"},
+       0, "Done\r\n" + pause_texts, "Location 2\r\n"},
       {"returns and the stop fails",
        [] {
          open_unit(3, program_file, "REPLACE");
          put_bytes(*find_unit(3), "Location 3\r\n");
          fault_for_start->fail_at = static_cast<long>(fault_for_start->calls.size()) + 3;
        },
-       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_bytes, "Location 3\r\n"},
-      {"no main procedure", nullptr, 0, pause_bytes, ""},
+       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_texts, "Location 3\r\n"},
+      {"no main procedure", nullptr, 0, pause_texts, ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #include "textio/extended.h"
 #include "textio/soft_extended.h"
 

@@ -26,15 +26,17 @@
 
 #include "e2e/harness.h"
 #include "support/scripted_session.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
+using test_texts::crlf;
+using test_texts::one_location;
+using test_texts::pause_texts;
+
 namespace fs = std::filesystem;
 
-const std::string CRLF = "\r\n";
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
 // What the helper that holds the file exits with when the system refuses it for sharing.
 constexpr int sharing_violation_exit = 32;
 
@@ -325,7 +327,7 @@ class WineRuns : public testing::Test {
 
 std::string fallback(int error_number) {
   return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
-         CRLF;
+         crlf;
 }
 
 TEST_F(WineRuns, BothBuildsShipTheSameMessageFile) {

@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/linux/child_process.h"
 #include "textio/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)

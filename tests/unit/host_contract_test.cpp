@@ -1,0 +1,123 @@
+// host_contract_test.cpp — the tests' in-memory host and the POSIX host meet the same contract
+// (tests/support/host_contract.h); the Wine suite holds the Win32 host to it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "support/host_contract.h"
+#include "support/platform_double.h"
+
+namespace host_contract {
+namespace {
+
+// The in-memory host: files in a map, held and read-only by flag, directories only as told.
+class memory_scene : public scene {
+ public:
+  textio::platform& host() override { return host_; }
+  std::string path(const std::string& leaf) override { return "/mem/contract/" + leaf; }
+  void put(const std::string& leaf, const std::string& data) override {
+    host_.files[path(leaf)].data = data;
+  }
+  std::optional<std::string> contents(const std::string& leaf) override {
+    const auto it = host_.files.find(path(leaf));
+    if (it == host_.files.end()) return std::nullopt;
+    return it->second.data;
+  }
+  void make_read_only(const std::string& leaf) override {
+    host_.files[path(leaf)].read_only = true;
+  }
+  bool hold_elsewhere(const std::string& leaf) override {
+    host_.files[path(leaf)].locked_elsewhere = true;
+    return true;
+  }
+  void no_directory(const std::string& leaf) override {
+    host_.missing_directories[path(leaf) + "/"] = textio::failure::path_not_found;
+  }
+
+ private:
+  textio::memory_platform host_;
+};
+
+// The POSIX host in a private directory; another holder is a second open file of this process
+// with its lock taken, which the host's lock meets as it meets another run's.
+class posix_scene : public scene {
+ public:
+  posix_scene() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/host-contract-XXXXXX";
+    if (mkdtemp(templ.data()) != nullptr) dir_ = templ;
+  }
+  ~posix_scene() override {
+    for (const int fd : held_)
+      close(fd);
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  bool ready() const { return !dir_.empty(); }
+  textio::platform& host() override { return textio::host_platform(); }
+  std::string path(const std::string& leaf) override { return dir_ + "/" + leaf; }
+  void put(const std::string& leaf, const std::string& data) override {
+    std::ofstream(path(leaf), std::ios::binary) << data;
+  }
+  std::optional<std::string> contents(const std::string& leaf) override {
+    std::ifstream in(path(leaf), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  void make_read_only(const std::string& leaf) override { chmod(path(leaf).c_str(), 0444); }
+  bool hold_elsewhere(const std::string& leaf) override {
+    const int fd = open(path(leaf).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    held_.push_back(fd);
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+  }
+  void no_directory(const std::string&) override {}  // nothing is made in the directory unasked
+
+ private:
+  std::string dir_;
+  std::vector<int> held_;
+};
+
+struct host_kind {
+  const char* name;
+  std::function<std::unique_ptr<scene>()> make;
+};
+
+const host_kind hosts[] = {
+    {"in-memory host", [] { return std::make_unique<memory_scene>(); }},
+    {"POSIX host",
+     []() -> std::unique_ptr<scene> {
+       auto s = std::make_unique<posix_scene>();
+       if (!s->ready()) return nullptr;
+       return s;
+     }},
+};
+
+TEST(HostContract, EveryHostOfTheBuildAnswersEveryCaseAlike) {
+  for (const host_kind& kind : hosts) {
+    SCOPED_TRACE(kind.name);
+    for (const contract_case& c : cases()) {
+      SCOPED_TRACE(c.what);
+      const std::unique_ptr<scene> s = kind.make();
+      ASSERT_NE(s, nullptr) << "no private directory";
+      EXPECT_EQ(c.run(*s), c.expected);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host_contract
