@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "textio/real_field.h"
-#include "textio/record_writer.h"
+#include "textio/fields/real_field.h"
+#include "textio/statements/record_writer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "support/platform_double.h"
 #include "survey/identity.h"
-#include "textio/message_file.h"
-#include "textio/report_text.h"
-#include "textio/run_context.h"
+#include "textio/report/message_file.h"
+#include "textio/report/report_text.h"
+#include "textio/run/run_context.h"
 
 namespace {
 

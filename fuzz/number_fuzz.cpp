@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/mpfr_number_model.h"
-#include "textio/console_reader.h"
+#include "textio/statements/console_reader.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "survey/identity.h"
-#include "textio/error_report.h"
-#include "textio/message_file.h"
-#include "textio/report_text.h"
-#include "textio/run_context.h"
-#include "textio/status.h"
+#include "textio/base/status.h"
+#include "textio/report/error_report.h"
+#include "textio/report/message_file.h"
+#include "textio/report/report_text.h"
+#include "textio/run/run_context.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "survey/identity.h"
-#include "textio/message_file.h"
+#include "textio/report/message_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "textio/run_settings.h"
+#include "textio/base/run_settings.h"
 
 namespace survey {
 

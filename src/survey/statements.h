@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/console_reader.h"
-#include "textio/error_report.h"
-#include "textio/record_writer.h"
+#include "textio/report/error_report.h"
+#include "textio/statements/console_reader.h"
+#include "textio/statements/record_writer.h"
 
 namespace survey {
 

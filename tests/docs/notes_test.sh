@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # notes_test.sh — the README and the manual page explain every status of the status table
-# (src/textio/statuses.def): each row's note is in both documents under the row's error number,
+# (src/textio/base/statuses.def): each row's note is in both documents under the row's error number,
 # no document has a note that no row refers to, and every message of the shipped message file
 # that carries a reference belongs to a row of that number and note.
 #
@@ -8,7 +8,7 @@
 set -uo pipefail
 
 source_dir=$1
-statuses="$source_dir/src/textio/statuses.def"
+statuses="$source_dir/src/textio/base/statuses.def"
 messages="$source_dir/data/coord_messages.txt"
 page="$source_dir/docs/survey.1"
 readme="$source_dir/README.md"

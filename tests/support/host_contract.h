@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "textio/platform.h"
+#include "textio/host/platform.h"
 
 namespace host_contract {
 

@@ -8,7 +8,7 @@
 
 #include "support/platform_double.h"
 #include "survey/identity.h"
-#include "textio/run_context.h"
+#include "textio/run/run_context.h"
 
 namespace textio::testing_support {
 

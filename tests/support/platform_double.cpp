@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/platform_posix.h"
+#include "textio/host/platform_posix.h"
 
 namespace textio {
 

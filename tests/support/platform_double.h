@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/forwarding_platform.h"
-#include "textio/platform.h"
+#include "textio/host/forwarding_platform.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 

@@ -1,6 +1,6 @@
 // Console reader: answers and numbers as typed or redirected, line ends, block boundaries,
 // repeat counts, statuses, and the columns and lines a failure is reported at.
-#include "textio/console_reader.h"
+#include "textio/statements/console_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Error report: line breaking, escapes, references, file clause, statement position, the cut at
 // 255 characters, the fallback lines, and the whole sequence from a failed status to exit 4.
-#include "textio/error_report.h"
+#include "textio/report/error_report.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -13,10 +13,10 @@
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "support/survey_texts.h"
-#include "textio/console_reader.h"
-#include "textio/report_text.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/report/report_text.h"
+#include "textio/run/run_context.h"
+#include "textio/statements/console_reader.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "reference_tape.h"
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
 
 namespace textio {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/in_process_run.h"
 #include "support/scripted_session.h"
 #include "support/survey_texts.h"
-#include "textio/forwarding_platform.h"
+#include "textio/host/forwarding_platform.h"
 
 namespace {
 

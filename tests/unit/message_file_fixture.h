@@ -7,7 +7,7 @@
 #include <string>
 
 #include "survey/identity.h"
-#include "textio/message_file.h"
+#include "textio/report/message_file.h"
 
 namespace textio::testing_support {
 

@@ -1,6 +1,6 @@
 // Message file: the search in the current directory and along PATH, the validation of header and
 // phrases, the reading of records, and a failure of every platform call in turn.
-#include "textio/message_file.h"
+#include "textio/report/message_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "survey/identity.h"
-#include "textio/run_context.h"
+#include "textio/run/run_context.h"
 
 namespace textio {
 namespace {

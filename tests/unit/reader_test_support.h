@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "support/platform_double.h"
-#include "textio/console_reader.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/run/run_context.h"
+#include "textio/statements/console_reader.h"
+#include "textio/units/units.h"
 
 namespace textio::reader_test {
 

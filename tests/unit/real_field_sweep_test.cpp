@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "reference_tape.h"
-#include "textio/real_field.h"
-#include "textio/record_writer.h"
+#include "textio/fields/real_field.h"
+#include "textio/statements/record_writer.h"
 
 namespace textio {
 namespace {

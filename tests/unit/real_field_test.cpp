@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "textio/real_field.h"
-#include "textio/record_writer.h"
+#include "textio/fields/real_field.h"
+#include "textio/statements/record_writer.h"
 
 namespace textio {
 namespace {

@@ -1,8 +1,8 @@
 // Output statements through the in-memory host: whole console outputs and file contents byte
 // for byte, the number of writes, statement statuses and failing writes.
-#include "textio/record_writer.h"
+#include "textio/statements/record_writer.h"
 #include "support/survey_texts.h"
-#include "textio/real_field.h"
+#include "textio/fields/real_field.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -13,9 +13,9 @@
 
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
-#include "textio/platform_in_use.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/host/platform_in_use.h"
+#include "textio/run/run_context.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {

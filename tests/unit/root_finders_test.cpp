@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "support/memory_run_test.h"
-#include "textio/error_report.h"
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/report/error_report.h"
 #include "unit/working_precision_reference.h"
 
 namespace survey {

@@ -22,10 +22,10 @@
 #include <sstream>
 #include <string>
 
-#include "textio/platform.h"
-#include "textio/run_context.h"
-#include "textio/run_frame.h"
-#include "textio/units.h"
+#include "textio/host/platform.h"
+#include "textio/run/run_context.h"
+#include "textio/statements/run_frame.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {

@@ -1,6 +1,6 @@
 // Run frame in-process on the in-memory host: the coordinate file's open and close statuses,
 // replacing old contents, write-out failures, the stop's closing order, the pause and the exit.
-#include "textio/run_frame.h"
+#include "textio/statements/run_frame.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -15,10 +15,10 @@
 #include "support/platform_double.h"
 #include "support/survey_texts.h"
 #include "survey/identity.h"
-#include "textio/platform_in_use.h"
-#include "textio/run.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/host/platform_in_use.h"
+#include "textio/run/run.h"
+#include "textio/run/run_context.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "reference_tape.h"
-#include "textio/extended.h"
-#include "textio/soft_extended.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/arithmetic/soft_extended.h"
 
 namespace textio {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "support/linux/child_process.h"
-#include "textio/platform.h"
+#include "textio/host/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // A refused allocation comes back as a null pointer, as from the C library's own allocator,

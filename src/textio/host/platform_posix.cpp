@@ -1,0 +1,403 @@
+// platform_posix.cpp — the POSIX host: one system call or two per operation, every errno turned
+// into a `failure` by the one table below, and this host's own policies (where the program's
+// "c:\temp\" lives, how PATH is read, what a terminal is, how "no sharing" is kept).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "textio/host/platform.h"
+#include "textio/host/platform_posix.h"
+
+namespace textio {
+
+namespace {
+
+struct errno_mapping {
+  int host_error;
+  failure kind;
+};
+
+// The only place where host error numbers are told apart.
+constexpr errno_mapping errno_table[] = {
+    {ENOENT, failure::file_not_found}, {ENOTDIR, failure::path_not_found},
+    {EACCES, failure::access_denied},  {EPERM, failure::access_denied},
+    {ELOOP, failure::access_denied},  // a symbolic link where the program's file must be
+    {EISDIR, failure::access_denied},  {EWOULDBLOCK, failure::sharing_violation},
+    {EROFS, failure::write_protected}, {ENOSPC, failure::disk_full},
+    {EFBIG, failure::disk_full},       {EDQUOT, failure::disk_full},
+    {EPIPE, failure::broken_pipe},     {ENOMEM, failure::no_memory},
+    {ENOLCK, failure::lock_failed},  // any other lock failure: "held elsewhere" is EWOULDBLOCK
+};
+
+failure failure_of(int host_error) {
+  for (const errno_mapping& m : errno_table)
+    if (m.host_error == host_error) return m.kind;
+  return failure::other;
+}
+
+failure last_failure() {
+  return failure_of(errno);
+}
+
+io_result done(ssize_t n) {
+  return n < 0 ? io_result{0, last_failure()} : io_result{n, failure::none};
+}
+
+failure none_or_last(int rc) {
+  return rc < 0 ? last_failure() : failure::none;
+}
+
+int fd_of(handle h) {
+  return static_cast<int>(h.value());
+}
+
+// Files the run opens are kept above the standard descriptors, so a low number is a standard
+// stream: the one kind of descriptor a parent may have left non-blocking.
+bool is_standard_stream(int fd) {
+  return fd >= 0 && fd <= 2;
+}
+
+// Waits until the descriptor is ready for the event; false when it cannot be waited on.
+bool wait_until_ready(int fd, short event) {
+  pollfd ready{fd, event, 0};
+  int rc;
+  do
+    rc = poll(&ready, 1, -1);
+  while (rc < 0 && errno == EINTR);
+  return rc > 0;
+}
+
+// An interrupted call is made again; a standard stream with nothing to read (or no room to
+// write) yet is waited on, as a blocking one would be.
+bool call_again(int fd, short event) {
+  if (errno == EINTR) return true;
+  return errno == EAGAIN && is_standard_stream(fd) && wait_until_ready(fd, event);
+}
+
+void ignore_signal(int sig) {
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  sigaction(sig, &ignored, nullptr);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name still leads to the open file itself (not through a link).
+bool path_names(const char* path, int fd) {
+  struct stat at_path, opened;
+  return lstat(path, &at_path) == 0 && fstat(fd, &opened) == 0 && same_file(at_path, opened);
+}
+
+// A lock another process holds is a sharing violation; any other refusal (no locks on this
+// file system, the kernel out of lock records) is a lock that failed.
+failure lock_exclusively(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return failure::none;
+  return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
+}
+
+// The program names its file in this directory; on this host that is the temporary directory.
+constexpr char program_directory[] = "c:\\temp\\";
+constexpr std::size_t program_directory_length = sizeof program_directory - 1;
+constexpr char fallback_temporary_directory[] = "/tmp";
+
+char lower_ascii(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+
+bool in_program_directory(const char* name) {
+  for (std::size_t i = 0; i < program_directory_length; ++i)
+    if (lower_ascii(name[i]) != program_directory[i]) return false;  // stops at the NUL too
+  return true;
+}
+
+// Appends pieces to a fixed buffer and remembers whether everything fitted.
+class path_builder {
+ public:
+  path_builder(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
+  void append(const char* text, std::size_t length) {
+    if (!fits_ || used_ + length >= capacity_) {
+      fits_ = false;
+      return;
+    }
+    std::memcpy(out_ + used_, text, length);
+    used_ += length;
+    out_[used_] = '\0';
+  }
+  void append_separator() {
+    if (used_ == 0 || out_[used_ - 1] != '/') append("/", 1);
+  }
+  bool fits() const { return fits_ && capacity_ > 0; }
+
+ private:
+  char* out_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+  bool fits_ = true;
+};
+
+}  // namespace
+
+bool posix_host_path(const char* program_name, const char* tmpdir, char* out,
+                     std::size_t capacity) {
+  path_builder path(out, capacity);
+  if (!in_program_directory(program_name)) {
+    path.append(program_name, std::strlen(program_name));
+    return path.fits();
+  }
+  if (tmpdir == nullptr || *tmpdir == '\0') tmpdir = fallback_temporary_directory;
+  path.append(tmpdir, std::strlen(tmpdir));
+  path.append_separator();
+  const char* file_part = program_name + program_directory_length;
+  path.append(file_part, std::strlen(file_part));
+  return path.fits();
+}
+
+namespace {
+
+class posix_platform final : public platform {
+ public:
+  // A write to a pipe whose reader has gone, or past the file-size limit, then fails like any
+  // other write instead of ending the process. The signals a user sends keep what the program
+  // inherited.
+  void begin_run() override {
+    ignore_signal(SIGPIPE);
+    ignore_signal(SIGXFSZ);
+  }
+
+  // The standard handles are taken once, at the start of the run: a descriptor that was closed
+  // then stays a null handle, even after a later open has reused its number.
+  handle std_handle(std_stream s) override {
+    const auto index = static_cast<std::size_t>(s);
+    if (!taken_[index]) {
+      const int fd = static_cast<int>(index);
+      std_handles_[index] = fcntl(fd, F_GETFD) == -1 ? null_handle : handle(fd);
+      taken_[index] = true;
+    }
+    return std_handles_[index];
+  }
+
+  // Only a terminal is a console here: a person types lines at it.
+  bool is_console(handle h) override { return isatty(fd_of(h)) == 1; }
+
+  bool is_character_device(handle h) override {
+    struct stat sb;
+    return fstat(fd_of(h), &sb) == 0 && S_ISCHR(sb.st_mode);
+  }
+
+  io_result read(handle h, void* buf, std::size_t n) override {
+    ssize_t got;
+    do
+      got = ::read(fd_of(h), buf, n);
+    while (got < 0 && call_again(fd_of(h), POLLIN));
+    return done(got);
+  }
+
+  // The terminal ends a line with LF; the run reads console lines ended by CR LF.
+  io_result read_console(handle h, void* buf, std::size_t n) override {
+    if (n < 2) return {0, failure::other};
+    io_result r = read(h, buf, n - 1);  // room for the CR that goes before the LF
+    auto* bytes = static_cast<char*>(buf);
+    if (r.error == failure::none && r.count > 0 && bytes[r.count - 1] == '\n') {
+      bytes[r.count - 1] = '\r';
+      bytes[r.count] = '\n';
+      ++r.count;
+    }
+    return r;
+  }
+
+  io_result write(handle h, const void* buf, std::size_t n) override {
+    ssize_t put;
+    do
+      put = ::write(fd_of(h), buf, n);
+    while (put < 0 && call_again(fd_of(h), POLLOUT));
+    return done(put);
+  }
+
+  // A file without any write permission stands for a read-only file: like the read-only
+  // attribute elsewhere, it can be neither deleted nor opened for writing (even by root, who
+  // passes every permission check). Unlinking ignores locks, so the file is opened and locked
+  // first, and unlinked while the lock is held: a file another process holds is refused, as a
+  // host with share modes refuses it, and one that another run has just put in its place is
+  // left alone.
+  failure delete_file(const char* path) override {
+    struct stat found;
+    if (lstat(path, &found) != 0) return last_failure();
+    // The run never opens through a link, so nothing can hold one.
+    if (S_ISLNK(found.st_mode)) return none_or_last(unlink(path));
+    if (is_read_only(found)) return failure::access_denied;
+    const int fd = open_without_following(path);
+    if (fd < 0) return last_failure();
+    failure outcome = lock_exclusively(fd);
+    if (outcome == failure::none && path_names(path, fd)) outcome = none_or_last(unlink(path));
+    ::close(fd);  // gives up the lock
+    return outcome;
+  }
+
+  open_result open_file(const char* path, open_mode mode) override {
+    switch (mode) {
+      case open_mode::read_write_always:
+        return create_or_take(path);
+      case open_mode::read_only_always:
+        return held_for_this_process(
+            ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path);
+      case open_mode::read_existing:
+        break;
+    }
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {null_handle, last_failure()};
+    if (is_directory(fd)) {
+      ::close(fd);
+      return {null_handle, failure::access_denied};  // a directory is not the file looked for
+    }
+    fd = above_standard_descriptors(fd);
+    if (fd < 0) return {null_handle, last_failure()};
+    return {handle(fd), failure::none};
+  }
+
+  failure seek(handle h, std::int64_t offset) override {
+    return lseek(fd_of(h), offset, SEEK_SET) < 0 ? last_failure() : failure::none;
+  }
+
+  failure truncate_at_position(handle h) override {
+    const off_t here = lseek(fd_of(h), 0, SEEK_CUR);
+    if (here < 0) return last_failure();
+    return none_or_last(ftruncate(fd_of(h), here));
+  }
+
+  io_result file_size(handle h) override {
+    struct stat sb;
+    if (fstat(fd_of(h), &sb) != 0) return {0, last_failure()};
+    return {static_cast<std::int64_t>(sb.st_size), failure::none};
+  }
+
+  failure close(handle h) override { return none_or_last(::close(fd_of(h))); }
+
+  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return -1;
+    const std::size_t len = std::strlen(value);
+    if (len < cap) std::memcpy(buf, value, len + 1);
+    return static_cast<std::int64_t>(len);
+  }
+
+  void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
+  void release(void* block) override { std::free(block); }
+
+  // "c:\temp\name" is $TMPDIR/name, or /tmp/name when TMPDIR is unset or empty; any other name
+  // is taken as it stands.
+  bool host_path(const char* program_name, char* out, std::size_t cap) override {
+    return posix_host_path(program_name, std::getenv("TMPDIR"), out, cap);
+  }
+
+  char path_list_separator() override { return ':'; }
+
+  bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,
+                 std::size_t cap) override {
+    path_builder path(out, cap);
+    path.append(directory, directory_length);
+    path.append_separator();
+    path.append(name, std::strlen(name));
+    return path.fits();
+  }
+
+  [[noreturn]] void exit_process(int code) override { _exit(code); }
+
+ private:
+  static bool is_read_only(const struct stat& sb) {
+    return S_ISREG(sb.st_mode) && (sb.st_mode & 0222) == 0;
+  }
+
+  static bool is_read_only_file(const char* path) {
+    struct stat sb;
+    return lstat(path, &sb) == 0 && is_read_only(sb);
+  }
+
+  static bool is_directory(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode);
+  }
+
+  // Opens an existing file for its lock alone, whatever its permission bits let this user do
+  // with it, never through a link and never waiting (a FIFO).
+  static int open_without_following(const char* path) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr int accesses[] = {O_RDWR, O_WRONLY, O_RDONLY};
+    int fd = -1;
+    for (const int access : accesses) {
+      fd = ::open(path, access | flags);
+      if (fd >= 0) break;
+    }
+    return fd;
+  }
+
+  // A new file is created exclusively; an existing one is taken only when its lock is free. A
+  // run that finds the name taken again after it locked has lost the file to another run.
+  static open_result create_or_take(const char* path) {
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    const int created = ::open(path, flags | O_CREAT | O_EXCL, 0666);
+    // A create finds no name only when a directory on the way is missing.
+    if (created < 0 && errno == ENOENT) return {null_handle, failure::path_not_found};
+    if (created >= 0 || errno != EEXIST) return held_for_this_process(created, path);
+    if (is_read_only_file(path)) return {null_handle, failure::access_denied};
+    const int existing = ::open(path, flags);
+    // Gone between the two opens: another run is replacing it.
+    if (existing < 0 && errno == ENOENT) return {null_handle, failure::sharing_violation};
+    return held_for_this_process(existing, path);
+  }
+
+  // "Never shared with another process" is an exclusive lock held from the open to the close,
+  // on the file the path names once the lock is held. A device is never locked: the run never
+  // closes one.
+  static open_result held_for_this_process(int fd, const char* path) {
+    if (fd < 0) return {null_handle, last_failure()};
+    fd = above_standard_descriptors(fd);
+    if (fd < 0) return {null_handle, last_failure()};
+    struct stat sb;
+    if (fstat(fd, &sb) == 0 && S_ISCHR(sb.st_mode)) return {handle(fd), failure::none};
+    failure why = lock_exclusively(fd);
+    if (why == failure::none && !path_names(path, fd)) why = failure::sharing_violation;
+    if (why == failure::none) return {handle(fd), failure::none};
+    ::close(fd);
+    return {null_handle, why};
+  }
+
+  // A file opened while a standard descriptor is closed would take its number, and anything
+  // written to "standard output" would land in the file; move it above them.
+  static int above_standard_descriptors(int fd) {
+    if (fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int saved_errno = errno;
+    ::close(fd);
+    errno = saved_errno;
+    return moved;  // -1 only when the process is out of descriptors
+  }
+
+  bool taken_[3] = {false, false, false};
+  handle std_handles_[3] = {null_handle, null_handle, null_handle};
+};
+
+}  // namespace
+
+platform& host_platform() {
+  // Built on first use, so that no run state lives at file scope; the host's standard handles are
+  // the process's own and are taken once per process. Built in static room and checked by hand
+  // (the process has one thread): a guarded static would bring in the exception machinery. Never
+  // destroyed: the process ends through _exit.
+  alignas(posix_platform) static unsigned char room[sizeof(posix_platform)];
+  static posix_platform* the_host = nullptr;
+  if (the_host == nullptr) the_host = new (room) posix_platform;
+  return *the_host;
+}
+
+}  // namespace textio
