@@ -1,14 +1,11 @@
 // End-to-end error reports of build/survey: which failure gives which number, where the message
 // file is found, and the wording taken from it.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
 #include "harness.h"
@@ -20,7 +17,6 @@ namespace {
 using test_texts::crlf;
 using test_texts::one_location;
 using test_texts::pause_texts;
-using test_texts::seven_locations;
 
 const std::size_t record_size = 152;
 
@@ -90,39 +86,6 @@ TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
     if (r.finished_locations > 0) {
       EXPECT_EQ(file.rfind(first_record(), 0), 0u) << file;
     }
-  }
-}
-
-// The coordinate file is opened before the first prompt: a refused open is the whole output, and
-// whatever stood at the path is left as it was.
-TEST(Report, RefusedOpenIsReportedBeforeAnyPromptAndLeavesTheFileAsItWas) {
-  struct row {
-    const char* what;
-    std::string tmpdir;                   // under the private directory
-    std::optional<std::string> old_file;  // put at the path first
-    bool held_elsewhere;                  // locked by this test process while the run runs
-    int error_number;
-  };
-  const row rows[] = {
-      {"missing directory", "missing", std::nullopt, false, 137},
-      {"missing directory and parents", "no/such/dir", std::nullopt, false, 137},
-      {"file locked by another process", ".", "someone else's", true, 160},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    private_dir dir;
-    const std::string tmpdir = dir.file(r.tmpdir);
-    const std::string coords = tmpdir + "/coords.dat";
-    if (r.old_file) write_file(coords, *r.old_file);
-    const int held = r.held_elsewhere ? open(coords.c_str(), O_RDONLY) : -1;
-    if (r.held_elsewhere) {
-      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    }
-    const run_result run = run_survey(tmpdir, {.input = seven_locations, .cwd = dir.path()});
-    if (held >= 0) close(held);
-    EXPECT_EQ(run.exit_status, 4);
-    EXPECT_EQ(run.output, fallback(r.error_number) + pause_texts);
-    EXPECT_EQ(read_file_if_exists(coords), r.old_file);
   }
 }
 

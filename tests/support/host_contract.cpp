@@ -149,14 +149,18 @@ const contract_case table[] = {
      [](scene& s) {
        s.put("held", "someone else's");
        if (!s.hold_elsewhere("held")) return std::string("could not hold the file");
-       return then_file(s, open_in(s, "held", open_mode::read_write_always).error, "held");
+       const failure answer = open_in(s, "held", open_mode::read_write_always).error;
+       s.let_go();
+       return then_file(s, answer, "held");
      },
      "sharing_violation, then \"someone else's\""},
     {"a file held elsewhere is not deleted",
      [](scene& s) {
        s.put("held", "someone else's");
        if (!s.hold_elsewhere("held")) return std::string("could not hold the file");
-       return then_file(s, s.host().delete_file(s.path("held").c_str()), "held");
+       const failure answer = s.host().delete_file(s.path("held").c_str());
+       s.let_go();
+       return then_file(s, answer, "held");
      },
      "sharing_violation, then \"someone else's\""},
     {"a read-only file is refused for writing, and kept",

@@ -26,6 +26,8 @@ class scene {
   virtual void make_read_only(const std::string& leaf) = 0;
   // Someone else holds the file as a second run would (false when that could not be arranged).
   virtual bool hold_elsewhere(const std::string& leaf) = 0;
+  // The other holder lets every file go (so that the file can be looked at on every host).
+  virtual void let_go() = 0;
   // No directory of that name is there (a host without real directories is told so).
   virtual void no_directory(const std::string& leaf) = 0;
 };

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 
 #include "support/host_contract.h"
 #include "support/platform_double.h"
+#include "support/private_dir.h"
 
 namespace host_contract {
 namespace {
@@ -41,6 +40,10 @@ class memory_scene : public scene {
     host_.files[path(leaf)].locked_elsewhere = true;
     return true;
   }
+  void let_go() override {
+    for (auto& [name, file] : host_.files)
+      file.locked_elsewhere = false;
+  }
   void no_directory(const std::string& leaf) override {
     host_.missing_directories[path(leaf) + "/"] = textio::failure::path_not_found;
   }
@@ -53,21 +56,9 @@ class memory_scene : public scene {
 // with its lock taken, which the host's lock meets as it meets another run's.
 class posix_scene : public scene {
  public:
-  posix_scene() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/host-contract-XXXXXX";
-    if (mkdtemp(templ.data()) != nullptr) dir_ = templ;
-  }
-  ~posix_scene() override {
-    for (const int fd : held_)
-      close(fd);
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  bool ready() const { return !dir_.empty(); }
+  ~posix_scene() override { let_go(); }
   textio::platform& host() override { return textio::host_platform(); }
-  std::string path(const std::string& leaf) override { return dir_ + "/" + leaf; }
+  std::string path(const std::string& leaf) override { return dir_.file(leaf); }
   void put(const std::string& leaf, const std::string& data) override {
     std::ofstream(path(leaf), std::ios::binary) << data;
   }
@@ -85,10 +76,15 @@ class posix_scene : public scene {
     held_.push_back(fd);
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
   }
+  void let_go() override {
+    for (const int fd : held_)
+      close(fd);
+    held_.clear();
+  }
   void no_directory(const std::string&) override {}  // nothing is made in the directory unasked
 
  private:
-  std::string dir_;
+  testing_files::private_dir dir_;
   std::vector<int> held_;
 };
 
@@ -99,12 +95,7 @@ struct host_kind {
 
 const host_kind hosts[] = {
     {"in-memory host", [] { return std::make_unique<memory_scene>(); }},
-    {"POSIX host",
-     []() -> std::unique_ptr<scene> {
-       auto s = std::make_unique<posix_scene>();
-       if (!s->ready()) return nullptr;
-       return s;
-     }},
+    {"POSIX host", [] { return std::make_unique<posix_scene>(); }},
 };
 
 TEST(HostContract, EveryHostOfTheBuildAnswersEveryCaseAlike) {
@@ -113,7 +104,6 @@ TEST(HostContract, EveryHostOfTheBuildAnswersEveryCaseAlike) {
     for (const contract_case& c : cases()) {
       SCOPED_TRACE(c.what);
       const std::unique_ptr<scene> s = kind.make();
-      ASSERT_NE(s, nullptr) << "no private directory";
       EXPECT_EQ(c.run(*s), c.expected);
     }
   }

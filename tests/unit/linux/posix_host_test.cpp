@@ -14,11 +14,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "support/linux/child_process.h"
+#include "support/private_dir.h"
 #include "textio/host/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,8 +128,7 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
   std::string not_run;
   for (const host_case& c : cases) {
     SCOPED_TRACE(c.what);
-    char dir[] = "/tmp/posix-host-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const testing_files::private_dir dir;
     int result[2], input[2];
     ASSERT_EQ(pipe(result), 0);
     ASSERT_EQ(pipe(input), 0);
@@ -141,7 +140,7 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
       dup2(input[0], 0);
       close(input[1]);
       close(result[0]);
-      const std::string answer = c.child(host_platform(), dir);
+      const std::string answer = c.child(host_platform(), dir.path());
       (void)!write(result[1], answer.data(), answer.size());
       _exit(0);
     }
@@ -156,8 +155,6 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
     close(input[1]);
     int status = 0;
     waitpid(pid, &status, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     if (answer.rfind("not here: ", 0) == 0) {
       not_run += std::string(c.what) + ": " + answer.substr(10) + ". ";
