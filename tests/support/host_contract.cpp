@@ -50,7 +50,7 @@ std::string shown(const std::optional<std::string>& file) {
 }
 
 open_result open_in(scene& s, const std::string& leaf, open_mode mode) {
-  return s.host().open_file(s.path(leaf).c_str(), mode);
+  return s.files().open_file(s.path(leaf).c_str(), mode);
 }
 
 // Opens the file, does what `then` says with it, closes it, and tells what happened and what the
@@ -60,26 +60,26 @@ std::string with_open(scene& s, const std::string& leaf, open_mode mode, Then th
   const open_result opened = open_in(s, leaf, mode);
   if (opened.error != failure::none) return "open: " + name_of(opened.error);
   std::string said = then(opened.h);
-  const failure closed = s.host().close(opened.h);
+  const failure closed = s.files().close(opened.h);
   if (closed != failure::none) said += ", close: " + name_of(closed);
   return said + ", then " + shown(s.contents(leaf));
 }
 
 std::string size_of(scene& s, handle h) {
-  const io_result size = s.host().file_size(h);
+  const io_result size = s.files().file_size(h);
   return size.error == failure::none ? "size " + std::to_string(size.count)
                                      : "size: " + name_of(size.error);
 }
 
 std::string read_of(scene& s, handle h, std::size_t n) {
   char buf[64] = {};
-  const io_result r = s.host().read(h, buf, n < sizeof buf ? n : sizeof buf);
+  const io_result r = s.files().read(h, buf, n < sizeof buf ? n : sizeof buf);
   if (r.error != failure::none) return "read: " + name_of(r.error);
   return "read \"" + std::string(buf, static_cast<std::size_t>(r.count)) + "\"";
 }
 
 std::string write_of(scene& s, handle h, const std::string& bytes) {
-  const io_result w = s.host().write(h, bytes.data(), bytes.size());
+  const io_result w = s.files().write(h, bytes.data(), bytes.size());
   if (w.error != failure::none) return "write: " + name_of(w.error);
   return "wrote " + std::to_string(w.count);
 }
@@ -128,9 +128,9 @@ const contract_case table[] = {
      [](scene& s) {
        s.put("cut", "0123456789");
        return with_open(s, "cut", open_mode::read_write_always, [&](handle h) {
-         const failure seek = s.host().seek(h, 4);
+         const failure seek = s.files().seek(h, 4);
          const std::string wrote = write_of(s, h, "ab");
-         const failure cut = s.host().truncate_at_position(h);
+         const failure cut = s.files().truncate_at_position(h);
          return "seek " + name_of(seek) + ", " + wrote + ", cut " + name_of(cut) + ", " +
                 size_of(s, h);
        });
@@ -139,7 +139,7 @@ const contract_case table[] = {
     {"a position past the end, and the write there fills the gap with zeros",
      [](scene& s) {
        return with_open(s, "gap", open_mode::read_write_always, [&](handle h) {
-         const failure seek = s.host().seek(h, 3);
+         const failure seek = s.files().seek(h, 3);
          const std::string wrote = write_of(s, h, "z");
          return "seek " + name_of(seek) + ", " + wrote + ", " + size_of(s, h);
        });
@@ -158,7 +158,7 @@ const contract_case table[] = {
      [](scene& s) {
        s.put("held", "someone else's");
        if (!s.hold_elsewhere("held")) return std::string("could not hold the file");
-       const failure answer = s.host().delete_file(s.path("held").c_str());
+       const failure answer = s.files().delete_file(s.path("held").c_str());
        s.let_go();
        return then_file(s, answer, "held");
      },
@@ -174,17 +174,17 @@ const contract_case table[] = {
      [](scene& s) {
        s.put("kept", "kept");
        s.make_read_only("kept");
-       return then_file(s, s.host().delete_file(s.path("kept").c_str()), "kept");
+       return then_file(s, s.files().delete_file(s.path("kept").c_str()), "kept");
      },
      "access_denied, then \"kept\""},
     {"delete removes a file",
      [](scene& s) {
        s.put("gone", "bytes");
-       return then_file(s, s.host().delete_file(s.path("gone").c_str()), "gone");
+       return then_file(s, s.files().delete_file(s.path("gone").c_str()), "gone");
      },
      "none, then no file"},
     {"delete of a missing file",
-     [](scene& s) { return name_of(s.host().delete_file(s.path("absent").c_str())); },
+     [](scene& s) { return name_of(s.files().delete_file(s.path("absent").c_str())); },
      "file_not_found"},
     {"a missing directory on the way",
      [](scene& s) {

@@ -1,4 +1,4 @@
-// host_contract.h — what every host of the platform interface must answer, as one table of cases:
+// host_contract.h — what the files part of every host must answer, as one table of cases:
 // opening, holding, deleting, sizing, positioning and cutting files, the end of a file, and each
 // refusal mapped to its failure kind. The tests' in-memory host, the POSIX host and the Win32 host
 // (under Wine) each run the table through a scene of their own.
@@ -12,11 +12,12 @@
 
 namespace host_contract {
 
-// A private directory on one host, and the means to arrange what a case meets there.
+// A private directory on one host, its files part (the contract is the files part of the port),
+// and the means to arrange what a case meets there.
 class scene {
  public:
   virtual ~scene() = default;
-  virtual textio::platform& host() = 0;
+  virtual textio::file_port& files() = 0;
   // The host's name of an entry of the directory; a "/" in leaf stands for the host's separator.
   virtual std::string path(const std::string& leaf) = 0;
   virtual void put(const std::string& leaf, const std::string& data) = 0;

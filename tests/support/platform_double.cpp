@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/host/platform_posix.h"
+#include "textio/host/posix/posix_host.h"
 
 namespace textio {
 
@@ -157,10 +157,11 @@ std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t c
 
 // As on a POSIX host, with this host's own environment: the program's "c:\temp\" is TMPDIR,
 // else /tmp.
-bool memory_platform::host_path(const char* program_name, char* out, std::size_t cap) {
+bool memory_platform::host_path(const char* program_directory, const char* program_name, char* out,
+                                std::size_t cap) {
   const auto it = environment.find("TMPDIR");
-  return posix_host_path(program_name, it == environment.end() ? nullptr : it->second.c_str(), out,
-                         cap);
+  return posix_host_path(program_directory, program_name,
+                         it == environment.end() ? nullptr : it->second.c_str(), out, cap);
 }
 
 void memory_platform::exit_process(int code) {

@@ -63,7 +63,8 @@ class memory_platform : public forwarding_platform {
 
   // The environment, and the program's directory mapped through it.
   std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
-  bool host_path(const char* program_name, char* out, std::size_t cap) override;
+  bool host_path(const char* program_directory, const char* program_name, char* out,
+                 std::size_t cap) override;
 
   // Ends the in-process run by throwing process_exit.
   [[noreturn]] void exit_process(int code) override;

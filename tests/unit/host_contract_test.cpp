@@ -23,7 +23,7 @@ namespace {
 // The in-memory host: files in a map, held and read-only by flag, directories only as told.
 class memory_scene : public scene {
  public:
-  textio::platform& host() override { return host_; }
+  textio::file_port& files() override { return host_; }
   std::string path(const std::string& leaf) override { return "/mem/contract/" + leaf; }
   void put(const std::string& leaf, const std::string& data) override {
     host_.files[path(leaf)].data = data;
@@ -57,7 +57,7 @@ class memory_scene : public scene {
 class posix_scene : public scene {
  public:
   ~posix_scene() override { let_go(); }
-  textio::platform& host() override { return textio::host_platform(); }
+  textio::file_port& files() override { return textio::host_platform(); }
   std::string path(const std::string& leaf) override { return dir_.file(leaf); }
   void put(const std::string& leaf, const std::string& data) override {
     std::ofstream(path(leaf), std::ios::binary) << data;

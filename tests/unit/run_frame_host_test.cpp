@@ -25,6 +25,7 @@
 
 #include "support/open_scenes.h"
 #include "support/private_dir.h"
+#include "survey/identity.h"
 #include "textio/base/status.h"
 #include "textio/host/platform.h"
 #include "textio/run/run_context.h"
@@ -79,7 +80,7 @@ std::optional<run_context>& host_run() {
 status open_coordinate_file(const std::string& tmpdir) {
   setenv("TMPDIR", tmpdir.c_str(), 1);
   host_run().reset();
-  host_run().emplace(host_platform());
+  host_run().emplace(host_platform(), survey::SETTINGS);
   return open_unit(3, program_file, "REPLACE");
 }
 

@@ -22,7 +22,7 @@ class win32_scene : public host_contract::scene {
     CreateDirectoryA(dir_.c_str(), nullptr);
   }
   ~win32_scene() override { let_go(); }
-  textio::platform& host() override { return textio::host_platform(); }
+  textio::file_port& files() override { return textio::host_platform(); }
   std::string path(const std::string& leaf) override {
     std::string name = dir_ + "\\" + leaf;
     for (char& c : name)

@@ -7,6 +7,7 @@
 
 #include "textio/arithmetic/extended.h"
 #include "textio/arithmetic/uint128.h"
+#include "textio/base/ascii.h"
 
 namespace textio {
 
@@ -118,22 +119,6 @@ void write_fifteen_digits(std::uint64_t n, char (&digits)[15]) {
 // ---------------------------------------------------------------------------------------------
 // Fields
 
-std::size_t integer_text(std::int32_t value, char (&text)[12]) {
-  std::uint32_t magnitude =
-      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  char reversed[12];
-  std::size_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  std::size_t length = 0;
-  if (value < 0) text[length++] = '-';
-  while (n > 0)
-    text[length++] = reversed[--n];
-  return length;
-}
-
 void right_justify(const char* text, std::size_t length, char* field, std::size_t width) {
   std::memset(field, ' ', width - length);
   std::memcpy(field + width - length, text, length);
@@ -226,8 +211,8 @@ void format_real_field(double x, char (&field)[real_field_width]) {
 }
 
 void format_integer_field(std::int32_t value, char* field, std::size_t width) {
-  char text[12];
-  const std::size_t length = integer_text(value, text);
+  char text[decimal_text_capacity];
+  const std::size_t length = decimal_text(value, text);
   if (length > width) {
     std::memset(field, '*', width);
     return;

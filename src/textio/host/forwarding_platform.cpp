@@ -80,8 +80,10 @@ void forwarding_platform::release(void* block) {
   inner_->release(block);
 }
 
-bool forwarding_platform::host_path(const char* program_name, char* out, std::size_t cap) {
-  return before_call("host_path") == failure::none && inner_->host_path(program_name, out, cap);
+bool forwarding_platform::host_path(const char* program_directory, const char* program_name,
+                                    char* out, std::size_t cap) {
+  return before_call("host_path") == failure::none &&
+         inner_->host_path(program_directory, program_name, out, cap);
 }
 
 char forwarding_platform::path_list_separator() {

@@ -27,7 +27,8 @@ class forwarding_platform : public platform {
   std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
   void* allocate(std::size_t bytes) override;
   void release(void* block) override;
-  bool host_path(const char* program_name, char* out, std::size_t cap) override;
+  bool host_path(const char* program_directory, const char* program_name, char* out,
+                 std::size_t cap) override;
   char path_list_separator() override;
   bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,
                  std::size_t cap) override;

@@ -1,11 +1,12 @@
 // report_text.cpp — composition of the error report: pending text broken into lines of at most
 // 79 characters, moved into a report buffer that keeps at most 255.
 #include "textio/report/report_text.h"
-#include "textio/base/run_settings.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "textio/base/ascii.h"
+#include "textio/base/run_settings.h"
 #include "textio/report/message_file.h"
 
 namespace textio {
@@ -32,8 +33,8 @@ class report_builder {
   }
   void put_direct(const char* text) { put_direct(text, std::strlen(text)); }
   void put_direct_number(std::int64_t value) {
-    char digits[24];
-    put_direct(digits, format_decimal(value, digits));
+    char digits[decimal_text_capacity];
+    put_direct(digits, decimal_text(value, digits));
   }
 
   void add(char c) {
@@ -50,8 +51,8 @@ class report_builder {
   void piece(const char* text) { piece(text, std::strlen(text)); }
 
   void number_piece(std::int64_t value) {
-    char digits[24];
-    const std::size_t length = format_decimal(value, digits);
+    char digits[decimal_text_capacity];
+    const std::size_t length = decimal_text(value, digits);
     piece(digits, length);
   }
 
@@ -62,23 +63,6 @@ class report_builder {
   }
 
   std::size_t length() const { return length_; }
-
-  static std::size_t format_decimal(std::int64_t value, char (&digits)[24]) {
-    char reversed[24];
-    std::size_t n = 0;
-    const bool negative = value < 0;
-    std::uint64_t magnitude =
-        negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-    do {
-      reversed[n++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    std::size_t length = 0;
-    if (negative) digits[length++] = '-';
-    while (n > 0)
-      digits[length++] = reversed[--n];
-    return length;
-  }
 
  private:
   // A line ends at the last blank among the first 80 characters, which then begins the next

@@ -2,9 +2,11 @@
 // deferred line ends.
 #include "textio/statements/record_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "textio/base/run_settings.h"
 #include "textio/fields/real_field.h"
 
 namespace textio {
@@ -13,16 +15,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Statement state
-
-enum class layout_step { skip_column, item, request_advance };
-
-// The progress line: an empty first column, "text", a 2-column integer, "text", then the mark
-// that lets the next console record continue the same line.
-constexpr layout_step progress_steps[] = {layout_step::skip_column, layout_step::item,
-                                          layout_step::item, layout_step::item,
-                                          layout_step::request_advance};
-constexpr std::size_t progress_step_count = sizeof(progress_steps) / sizeof(progress_steps[0]);
-constexpr std::size_t progress_integer_width = 2;
 
 bool deferred(const unit_connection& c) {
   return c.id.mode == record_end_mode::deferred;
@@ -120,9 +112,10 @@ void apply_step(layout_step step) {
 // as they come.
 void advance_layout_to_item() {
   writer_state& ws = run_writer();
-  while (ws.next_step < progress_step_count && progress_steps[ws.next_step] != layout_step::item)
-    apply_step(progress_steps[ws.next_step++]);
-  if (ws.next_step < progress_step_count) ++ws.next_step;
+  const progress_layout& layout = run_settings().progress;
+  while (ws.next_step < layout.step_count && layout.steps[ws.next_step] != layout_step::item)
+    apply_step(layout.steps[ws.next_step++]);
+  if (ws.next_step < layout.step_count) ++ws.next_step;
   if (ws.blank_owed) {
     ws.blank_owed = false;
     put(' ');
@@ -131,8 +124,9 @@ void advance_layout_to_item() {
 
 void finish_layout() {
   writer_state& ws = run_writer();
-  for (; ws.next_step < progress_step_count; ++ws.next_step)
-    apply_step(progress_steps[ws.next_step]);
+  const progress_layout& layout = run_settings().progress;
+  for (; ws.next_step < layout.step_count; ++ws.next_step)
+    apply_step(layout.steps[ws.next_step]);
 }
 
 // Item calls do nothing once the statement has failed (or when they belong to a refused one).
@@ -202,7 +196,7 @@ status put_integer_item(std::int32_t value) {
     fit_item(width);
   } else {
     advance_layout_to_item();
-    width = progress_integer_width;
+    width = std::min(run_settings().progress.integer_width, integer_field_width);
   }
   format_integer_field(value, field, width);
   put_all(field, width);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "textio/base/ascii.h"
 #include "textio/base/run_settings.h"
 #include "textio/host/platform.h"
 #include "textio/host/platform_in_use.h"
@@ -44,10 +45,6 @@ text_span trimmed_name(const char* name, std::size_t length) {
   // The stored name is NUL-terminated, so an embedded NUL ends it.
   const std::size_t up_to_nul = strnlen(name + first, end - first);
   return {name + first, up_to_nul};
-}
-
-char lower_ascii(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
 // What a failed create-or-open is reported as: another process holding the file is a sharing
@@ -116,7 +113,8 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
   char* path = run_units().host_path;
-  if (!os().host_path(c.id.name, path, host_path_capacity)) return st::cannot_open;
+  if (!os().host_path(run_settings().program_directory, c.id.name, path, host_path_capacity))
+    return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off
     // at the first write; one that another process holds is left to it, and so is one whose

@@ -1,9 +1,7 @@
-// platform_posix.cpp — the POSIX host: one system call or two per operation, every errno turned
-// into a `failure` by the one table below, and this host's own policies (where the program's
-// "c:\temp\" lives, how PATH is read, what a terminal is, how "no sharing" is kept).
+// posix_files.cpp — the POSIX files: the exclusive create, the lock that keeps a file unshared
+// from its open to its close, the delete that refuses a file another process holds, and where
+// the program's own directory lives (the temporary directory).
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,83 +9,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "textio/host/platform.h"
-#include "textio/host/platform_posix.h"
+#include "textio/base/ascii.h"
+#include "textio/host/host_of_parts.h"
+#include "textio/host/posix/posix_errors.h"
+#include "textio/host/posix/posix_host.h"
 
 namespace textio {
 
 namespace {
 
-struct errno_mapping {
-  int host_error;
-  failure kind;
-};
-
-// The only place where host error numbers are told apart.
-constexpr errno_mapping errno_table[] = {
-    {ENOENT, failure::file_not_found}, {ENOTDIR, failure::path_not_found},
-    {EACCES, failure::access_denied},  {EPERM, failure::access_denied},
-    {ELOOP, failure::access_denied},  // a symbolic link where the program's file must be
-    {EISDIR, failure::access_denied},  {EWOULDBLOCK, failure::sharing_violation},
-    {EROFS, failure::write_protected}, {ENOSPC, failure::disk_full},
-    {EFBIG, failure::disk_full},       {EDQUOT, failure::disk_full},
-    {EPIPE, failure::broken_pipe},     {ENOMEM, failure::no_memory},
-    {ENOLCK, failure::lock_failed},  // any other lock failure: "held elsewhere" is EWOULDBLOCK
-};
-
-failure failure_of(int host_error) {
-  for (const errno_mapping& m : errno_table)
-    if (m.host_error == host_error) return m.kind;
-  return failure::other;
-}
-
-failure last_failure() {
-  return failure_of(errno);
-}
-
-io_result done(ssize_t n) {
-  return n < 0 ? io_result{0, last_failure()} : io_result{n, failure::none};
-}
-
-failure none_or_last(int rc) {
-  return rc < 0 ? last_failure() : failure::none;
-}
-
-int fd_of(handle h) {
-  return static_cast<int>(h.value());
-}
-
-// Files the run opens are kept above the standard descriptors, so a low number is a standard
-// stream: the one kind of descriptor a parent may have left non-blocking.
-bool is_standard_stream(int fd) {
-  return fd >= 0 && fd <= 2;
-}
-
-// Waits until the descriptor is ready for the event; false when it cannot be waited on.
-bool wait_until_ready(int fd, short event) {
-  pollfd ready{fd, event, 0};
-  int rc;
-  do
-    rc = poll(&ready, 1, -1);
-  while (rc < 0 && errno == EINTR);
-  return rc > 0;
-}
-
-// An interrupted call is made again; a standard stream with nothing to read (or no room to
-// write) yet is waited on, as a blocking one would be.
-bool call_again(int fd, short event) {
-  if (errno == EINTR) return true;
-  return errno == EAGAIN && is_standard_stream(fd) && wait_until_ready(fd, event);
-}
-
-void ignore_signal(int sig) {
-  struct sigaction ignored {};
-  ignored.sa_handler = SIG_IGN;
-  sigemptyset(&ignored.sa_mask);
-  sigaction(sig, &ignored, nullptr);
-}
+using posix::done;
+using posix::fd_of;
+using posix::last_failure;
+using posix::none_or_last;
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -106,19 +41,15 @@ failure lock_exclusively(int fd) {
   return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
 }
 
-// The program names its file in this directory; on this host that is the temporary directory.
-constexpr char program_directory[] = "c:\\temp\\";
-constexpr std::size_t program_directory_length = sizeof program_directory - 1;
 constexpr char fallback_temporary_directory[] = "/tmp";
 
-char lower_ascii(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool in_program_directory(const char* name) {
-  for (std::size_t i = 0; i < program_directory_length; ++i)
-    if (lower_ascii(name[i]) != program_directory[i]) return false;  // stops at the NUL too
-  return true;
+// The length of the program's directory at the start of name (any case), or 0 when name is not
+// in it (an empty directory holds no name).
+std::size_t program_directory_prefix(const char* directory, const char* name) {
+  std::size_t i = 0;
+  for (; directory[i] != '\0'; ++i)
+    if (lower_ascii(name[i]) != lower_ascii(directory[i])) return 0;  // stops at the NUL too
+  return i;
 }
 
 // Appends pieces to a fixed buffer and remembers whether everything fitted.
@@ -148,82 +79,26 @@ class path_builder {
 
 }  // namespace
 
-bool posix_host_path(const char* program_name, const char* tmpdir, char* out,
-                     std::size_t capacity) {
+bool posix_host_path(const char* program_directory, const char* program_name, const char* tmpdir,
+                     char* out, std::size_t capacity) {
   path_builder path(out, capacity);
-  if (!in_program_directory(program_name)) {
+  const std::size_t directory_length = program_directory_prefix(program_directory, program_name);
+  if (directory_length == 0) {
     path.append(program_name, std::strlen(program_name));
     return path.fits();
   }
   if (tmpdir == nullptr || *tmpdir == '\0') tmpdir = fallback_temporary_directory;
   path.append(tmpdir, std::strlen(tmpdir));
   path.append_separator();
-  const char* file_part = program_name + program_directory_length;
+  const char* file_part = program_name + directory_length;
   path.append(file_part, std::strlen(file_part));
   return path.fits();
 }
 
 namespace {
 
-class posix_platform final : public platform {
+class posix_files_part final : public file_port {
  public:
-  // A write to a pipe whose reader has gone, or past the file-size limit, then fails like any
-  // other write instead of ending the process. The signals a user sends keep what the program
-  // inherited.
-  void begin_run() override {
-    ignore_signal(SIGPIPE);
-    ignore_signal(SIGXFSZ);
-  }
-
-  // The standard handles are taken once, at the start of the run: a descriptor that was closed
-  // then stays a null handle, even after a later open has reused its number.
-  handle std_handle(std_stream s) override {
-    const auto index = static_cast<std::size_t>(s);
-    if (!taken_[index]) {
-      const int fd = static_cast<int>(index);
-      std_handles_[index] = fcntl(fd, F_GETFD) == -1 ? null_handle : handle(fd);
-      taken_[index] = true;
-    }
-    return std_handles_[index];
-  }
-
-  // Only a terminal is a console here: a person types lines at it.
-  bool is_console(handle h) override { return isatty(fd_of(h)) == 1; }
-
-  bool is_character_device(handle h) override {
-    struct stat sb;
-    return fstat(fd_of(h), &sb) == 0 && S_ISCHR(sb.st_mode);
-  }
-
-  io_result read(handle h, void* buf, std::size_t n) override {
-    ssize_t got;
-    do
-      got = ::read(fd_of(h), buf, n);
-    while (got < 0 && call_again(fd_of(h), POLLIN));
-    return done(got);
-  }
-
-  // The terminal ends a line with LF; the run reads console lines ended by CR LF.
-  io_result read_console(handle h, void* buf, std::size_t n) override {
-    if (n < 2) return {0, failure::other};
-    io_result r = read(h, buf, n - 1);  // room for the CR that goes before the LF
-    auto* bytes = static_cast<char*>(buf);
-    if (r.error == failure::none && r.count > 0 && bytes[r.count - 1] == '\n') {
-      bytes[r.count - 1] = '\r';
-      bytes[r.count] = '\n';
-      ++r.count;
-    }
-    return r;
-  }
-
-  io_result write(handle h, const void* buf, std::size_t n) override {
-    ssize_t put;
-    do
-      put = ::write(fd_of(h), buf, n);
-    while (put < 0 && call_again(fd_of(h), POLLOUT));
-    return done(put);
-  }
-
   // A file without any write permission stands for a read-only file: like the read-only
   // attribute elsewhere, it can be neither deleted nor opened for writing (even by root, who
   // passes every permission check). Unlinking ignores locks, so the file is opened and locked
@@ -283,21 +158,33 @@ class posix_platform final : public platform {
 
   failure close(handle h) override { return none_or_last(::close(fd_of(h))); }
 
-  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return -1;
-    const std::size_t len = std::strlen(value);
-    if (len < cap) std::memcpy(buf, value, len + 1);
-    return static_cast<std::int64_t>(len);
+  bool is_character_device(handle h) override {
+    struct stat sb;
+    return fstat(fd_of(h), &sb) == 0 && S_ISCHR(sb.st_mode);
   }
 
-  void* allocate(std::size_t bytes) override { return std::malloc(bytes); }
-  void release(void* block) override { std::free(block); }
+  // The run's files are regular files and devices: only an interrupted call is made again.
+  io_result read(handle h, void* buf, std::size_t n) override {
+    ssize_t got;
+    do
+      got = ::read(fd_of(h), buf, n);
+    while (got < 0 && errno == EINTR);
+    return done(got);
+  }
 
-  // "c:\temp\name" is $TMPDIR/name, or /tmp/name when TMPDIR is unset or empty; any other name
-  // is taken as it stands.
-  bool host_path(const char* program_name, char* out, std::size_t cap) override {
-    return posix_host_path(program_name, std::getenv("TMPDIR"), out, cap);
+  io_result write(handle h, const void* buf, std::size_t n) override {
+    ssize_t put;
+    do
+      put = ::write(fd_of(h), buf, n);
+    while (put < 0 && errno == EINTR);
+    return done(put);
+  }
+
+  // A name in the program's directory is $TMPDIR/name, or /tmp/name when TMPDIR is unset or
+  // empty; any other name is taken as it stands.
+  bool host_path(const char* program_directory, const char* program_name, char* out,
+                 std::size_t cap) override {
+    return posix_host_path(program_directory, program_name, std::getenv("TMPDIR"), out, cap);
   }
 
   char path_list_separator() override { return ':'; }
@@ -310,8 +197,6 @@ class posix_platform final : public platform {
     path.append(name, std::strlen(name));
     return path.fits();
   }
-
-  [[noreturn]] void exit_process(int code) override { _exit(code); }
 
  private:
   static bool is_read_only(const struct stat& sb) {
@@ -382,22 +267,12 @@ class posix_platform final : public platform {
     errno = saved_errno;
     return moved;  // -1 only when the process is out of descriptors
   }
-
-  bool taken_[3] = {false, false, false};
-  handle std_handles_[3] = {null_handle, null_handle, null_handle};
 };
 
 }  // namespace
 
-platform& host_platform() {
-  // Built on first use, so that no run state lives at file scope; the host's standard handles are
-  // the process's own and are taken once per process. Built in static room and checked by hand
-  // (the process has one thread): a guarded static would bring in the exception machinery. Never
-  // destroyed: the process ends through _exit.
-  alignas(posix_platform) static unsigned char room[sizeof(posix_platform)];
-  static posix_platform* the_host = nullptr;
-  if (the_host == nullptr) the_host = new (room) posix_platform;
-  return *the_host;
+file_port& posix_files() {
+  return built_once<posix_files_part>();
 }
 
 }  // namespace textio
