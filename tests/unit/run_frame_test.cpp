@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "support/survey_texts.h"
 #include "survey/identity.h"
@@ -68,27 +69,21 @@ std::string remaining_input() {
   return rest;
 }
 
-class RunFrame : public testing::Test {
+// The fixture's host keeps its files in a private TMPDIR of its own.
+class RunFrame : public testing_support::memory_run_test {
  protected:
-  void SetUp() override {
-    mem.environment["TMPDIR"] = private_tmp;
-    the_run.emplace(mem);
-  }
-  void TearDown() override {
-    the_run->use(mem);  // a wrapper a test put in front is gone by now
-    the_run.reset();
-  }
+  RunFrame() { start_on_a_fresh_host(); }
   // A fresh host and run for the next row of a table.
-  void restart() {
-    TearDown();
-    mem = memory_platform{};
-    SetUp();
+  void start_on_a_fresh_host() {
+    end_run();
+    host = memory_platform{};
+    host.environment["TMPDIR"] = private_tmp;
+    restart();
   }
   bool file_exists() const { return mem.files.count(host_file) == 1; }
   std::string file_data() { return mem.files[host_file].data; }
 
-  memory_platform mem;
-  std::optional<run_context> the_run;
+  memory_platform& mem = host;
 };
 
 TEST_F(RunFrame, OpenStatuses) {
@@ -148,7 +143,7 @@ TEST_F(RunFrame, OpenStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     r.prepare(mem);
 
     const status s = open_unit(r.unit, r.name.data(), r.name.size(), "REPLACE");
@@ -202,7 +197,7 @@ TEST_F(RunFrame, CloseStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
     set_statement_in_progress(r.in_progress);
     EXPECT_EQ(close_unit(r.unit), r.expected);
@@ -267,7 +262,7 @@ TEST_F(RunFrame, SurvivingOldFileIsCutOffAtTheFirstWrite) {
   undeletable_files host;
   host.environment["TMPDIR"] = private_tmp;
   host.files[host_file] = {"0123456789 old contents\r\n"};
-  run_context run(host);
+  run_context run(host, survey::SETTINGS);
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   EXPECT_EQ(host.files[host_file].data, "0123456789 old contents\r\n");
   ASSERT_EQ(put_bytes(*find_unit(3), "new\r\n"), st::ok);
@@ -291,7 +286,7 @@ TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
     read_only_medium host;
     host.environment["TMPDIR"] = private_tmp;
     if (r.file_present) host.files[host_file] = {"on the medium\r\n"};
-    run_context run(host);
+    run_context run(host, survey::SETTINGS);
 
     EXPECT_EQ(open_unit(3, program_file, "REPLACE"), r.open_status);
     if (r.open_status == st::ok) {
@@ -345,7 +340,7 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
     clean.environment["TMPDIR"] = private_tmp;
     clean.files[host_file] = {old};
     fault_platform numbering(clean);
-    run_context clean_run(numbering);
+    run_context clean_run(numbering, survey::SETTINGS);
     ASSERT_EQ(open_write_close(), st::ok);
     const auto& calls = numbering.calls;
     const auto at = r.last_of_its_name ? std::find(calls.rbegin(), calls.rend(), r.call).base() - 1
@@ -359,7 +354,7 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
     fault_platform failing(host);
     (r.short_write ? failing.short_at : failing.fail_at) = number;
     failing.fail_with = r.fails_with;
-    run_context run(failing);
+    run_context run(failing, survey::SETTINGS);
 
     EXPECT_EQ(open_write_close(), r.expected);
     EXPECT_EQ(host.files[host_file].data, r.file_after);
@@ -510,7 +505,7 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
     host.output_closed = r.output_closed;
     host.input = r.input;
     fault_platform counted(host);
-    run_context run(counted);
+    run_context run(counted, survey::SETTINGS);
     if (r.console_line_open) console_output_with("Coordinates written");
 
     pause_at_exit("Program completed", 17);
@@ -644,7 +639,9 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
       unsetenv("TMPDIR");
     char path[4096] = {};
     ASSERT_LE(r.capacity, sizeof path);
-    EXPECT_EQ(host_platform().host_path(r.name, path, r.capacity), r.fits);
+    EXPECT_EQ(
+        host_platform().host_path(survey::SETTINGS.program_directory, r.name, path, r.capacity),
+        r.fits);
     if (r.fits) {
       EXPECT_EQ(std::string(path), r.path);
     }
