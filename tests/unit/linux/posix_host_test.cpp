@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "support/host_contract.h"
 #include "support/linux/child_process.h"
 #include "support/private_dir.h"
 #include "textio/host/platform.h"
@@ -32,22 +33,7 @@ extern "C" const char* __asan_default_options() {
 namespace textio {
 namespace {
 
-std::string name_of(failure f) {
-  switch (f) {
-    case failure::none:
-      return "none";
-    case failure::disk_full:
-      return "disk_full";
-    case failure::broken_pipe:
-      return "broken_pipe";
-    case failure::lock_failed:
-      return "lock_failed";
-    case failure::sharing_violation:
-      return "sharing_violation";
-    default:
-      return "failure " + std::to_string(static_cast<int>(f));
-  }
-}
+using host_contract::name_of;
 
 struct host_case {
   const char* what;
