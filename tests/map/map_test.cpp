@@ -17,6 +17,7 @@
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 #include "map/target_function.h"
+#include "support/private_dir.h"
 
 namespace survey_map {
 namespace {
@@ -287,10 +288,8 @@ TEST(LabelPlacer, LabelsAtTheSamePlaceAreStackedApart) {
 
 class ReplaceFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("survey-map-test-" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  testing_files::private_dir made;
+  std::filesystem::path dir = made.path();
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
                                                   std::filesystem::directory_iterator()));

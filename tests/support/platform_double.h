@@ -77,6 +77,8 @@ class memory_platform : public forwarding_platform {
     std::int64_t position = 0;
     bool writable = false;
   };
+  bool file_on_the_way(const std::string& path) const;
+
   std::size_t input_pos_ = 0;
   std::intptr_t next_handle_ = 10;
   std::map<std::intptr_t, open_file_state> open_;

@@ -13,6 +13,7 @@
 #include "message_file_fixture.h"
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
+#include "support/survey_texts.h"
 #include "textio/report/report_text.h"
 #include "textio/run/run_context.h"
 #include "textio/statements/console_reader.h"
@@ -21,9 +22,9 @@
 namespace textio {
 namespace {
 
-using testing_support::message_file_image;
+using test_texts::pause_texts;
 
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+using testing_support::message_file_image;
 
 report_subject subject_of(const char* name, std::int32_t unit, std::int32_t record = 0,
                           std::int32_t column = 0) {
@@ -389,24 +390,13 @@ TEST_F(ErrorReportTest, CapturedSubjectKeepsAFailedConnectionsUnit) {
 }
 
 TEST_F(ErrorReportTest, EveryStatusWithoutAFileGivesItsNumberAndExit4) {
-  struct row {
-    status s;
-    int number;
-  };
-  const row rows[] = {
-      {st::cannot_open, 137},  {st::sharing_violation, 160}, {st::no_more_search_handles, 142},
-      {st::no_memory, 80},     {st::position_failed, 122},   {st::cut_off_failed, 95},
-      {st::write_failed, 125}, {st::close_failed, 123},      {st::read_failed, 124},
-      {st::end_of_file, 94},   {st::bad_number, 113},        {st::not_separated, 112},
-      {st::bad_repeat, 126},   {st::end_of_record, 93},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.number);
+  for (const status_row& row : status_table) {
+    SCOPED_TRACE(row.name);
     start_over();
     record_statement_position(10, "a.cpp");
-    EXPECT_EQ(run_check(r.s), 4);
-    const std::string report =
-        "Cannot open error file \"COORD.ERR\", error # " + std::to_string(r.number) + ".\r\n";
+    EXPECT_EQ(run_check(row.value), 4);
+    const std::string report = "Cannot open error file \"COORD.ERR\", error # " +
+                               std::to_string(row.error_number) + ".\r\n";
     EXPECT_EQ(host.output, report + pause_texts);
     EXPECT_EQ(host.output_writes.front(), report.size());
   }

@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #include "textio/arithmetic/extended.h"
 
 namespace textio {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reader_test_support.h"
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #if !SURVEY_TEST_REPLAY_REFERENCES
 #include "support/mpfr_number_model.h"
 #endif

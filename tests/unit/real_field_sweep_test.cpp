@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #include "textio/fields/real_field.h"
 #include "textio/run/statement_entry.h"
 #include "textio/statements/record_writer.h"

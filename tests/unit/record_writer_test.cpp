@@ -1,6 +1,7 @@
 // Output statements through the in-memory host: whole console outputs and file contents byte
 // for byte, the number of writes, statement statuses and failing writes.
 #include "textio/statements/record_writer.h"
+#include "support/survey_texts.h"
 #include "textio/fields/real_field.h"
 #include "textio/run/statement_entry.h"
 
@@ -19,8 +20,9 @@
 namespace textio {
 namespace {
 
+using test_texts::crlf;
+
 const char* const file_path = "/private/coords.dat";
-const std::string crlf = "\r\n";
 
 struct item {
   enum kind { text, integer, real } k;

@@ -1,7 +1,6 @@
 // Run frame in-process on the in-memory host: the coordinate file's open and close statuses,
 // replacing old contents, write-out failures, the stop's closing order, the pause and the exit.
 #include "textio/statements/run_frame.h"
-#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -13,19 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
+#include "support/survey_texts.h"
 #include "survey/identity.h"
 #include "textio/run/run.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 #include "textio/units/units.h"
 
 namespace textio {
 namespace {
 
+using test_texts::pause_texts;
+
 constexpr char program_file[] = "c:\\temp\\coords.dat";
 constexpr char private_tmp[] = "/mem/tmp";
 const std::string host_file = "/mem/tmp/coords.dat";
-const std::string pause_bytes = "\nProgram completed\nPress Enter to Continue.";
 
 // Puts bytes into a unit's buffer the way an output statement does.
 status put_bytes(unit_table& table, unit_connection& c, const std::string& bytes) {
@@ -66,34 +69,21 @@ std::string remaining_input(platform& host) {
   return rest;
 }
 
-class RunFrame : public testing::Test {
+// The fixture's host keeps its files in a private TMPDIR of its own.
+class RunFrame : public testing_support::memory_run_test {
  protected:
-  void SetUp() override {
-    mem.environment["TMPDIR"] = private_tmp;
-    calls.emplace(mem);
-    the_run.emplace(*calls, survey::SETTINGS);
-  }
-  void TearDown() override {
-    the_run.reset();
-    calls.reset();
-  }
-  // The calls the run makes from here on, numbered from 1 (a test fails one by its number).
-  fault_platform& calls_from_here() {
-    calls->calls.clear();
-    return *calls;
-  }
+  RunFrame() { start_on_a_fresh_host(); }
   // A fresh host and run for the next row of a table.
-  void restart() {
-    TearDown();
-    mem = memory_platform{};
-    SetUp();
+  void start_on_a_fresh_host() {
+    end_run();
+    host = memory_platform{};
+    host.environment["TMPDIR"] = private_tmp;
+    restart();
   }
   bool file_exists() const { return mem.files.count(host_file) == 1; }
   std::string file_data() { return mem.files[host_file].data; }
 
-  memory_platform mem;
-  std::optional<fault_platform> calls;  // every call of the run passes here
-  std::optional<run_context> the_run;
+  memory_platform& mem = host;
 };
 
 TEST_F(RunFrame, OpenStatuses) {
@@ -130,10 +120,8 @@ TEST_F(RunFrame, OpenStatuses) {
        st::sharing_violation, true, "held\r\n"},
       {"read-only file", 3, program_file, old_file({"kept\r\n", true, false}), st::cannot_open,
        true, "kept\r\n"},
-      {"missing directory", 3, program_file,
-       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
-       st::cannot_open, false, ""},
-      {"directory is a file", 3, program_file,
+      // Both come from the host as path_not_found (the host contract test shows it).
+      {"missing directory, or a file in its place", 3, program_file,
        [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
        st::cannot_open, false, ""},
       {"no more search handles", 3, program_file,
@@ -155,7 +143,7 @@ TEST_F(RunFrame, OpenStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     r.prepare(mem);
 
     const status s = open_unit(r.unit, r.name.data(), r.name.size(), "REPLACE");
@@ -209,7 +197,7 @@ TEST_F(RunFrame, CloseStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
     the_run->in_progress = r.in_progress;
     EXPECT_EQ(close_unit(r.unit), r.expected);
@@ -484,17 +472,17 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
        false,
        "anything typed\nnext\n",
        false,
-       pause_bytes,
+       pause_texts,
        {1, 17, 25},
        1,
        "next\n"},
-      {"redirected input", false, false, "typed\n", false, pause_bytes, {1, 17, 25}, 0, "typed\n"},
+      {"redirected input", false, false, "typed\n", false, pause_texts, {1, 17, 25}, 0, "typed\n"},
       {"line longer than the read",
        true,
        false,
        long_line,
        false,
-       pause_bytes,
+       pause_texts,
        {1, 17, 25},
        1,
        long_line.substr(79)},
@@ -503,7 +491,7 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
        false,
        "",
        true,
-       "Coordinates written\r\n" + pause_bytes,
+       "Coordinates written\r\n" + pause_texts,
        {21, 1, 17, 25},
        0,
        ""},
@@ -541,7 +529,7 @@ TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
       exited = e.code;
     }
     EXPECT_EQ(exited, code);
-    EXPECT_EQ(mem.output, pause_bytes);
+    EXPECT_EQ(mem.output, pause_texts);
   }
   mem.output.clear();
   the_run->settings.pause_at_exit = false;
@@ -578,7 +566,7 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
          console_output_with(run, "Done");
          if (stop_run() == st::ok) exit_run(0);
        },
-       0, "Done\r\n" + pause_bytes, "Location 1\r\n"},
+       0, "Done\r\n" + pause_texts, "Location 1\r\n"},
       {"returns with units open",
        [] {
          unit_table& run = run_in_progress();
@@ -587,7 +575,7 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
          put_bytes(run, *find_unit(run, 3), "Location 2\r\n");
          console_output_with(run, "Done");
        },
-       0, "Done\r\n" + pause_bytes, "Location 2\r\n"},
+       0, "Done\r\n" + pause_texts, "Location 2\r\n"},
       {"returns and the stop fails",
        [] {
          open_unit(3, program_file, "REPLACE");
@@ -595,8 +583,8 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
          put_bytes(run, *find_unit(run, 3), "Location 3\r\n");
          fault_for_start->fail_at = static_cast<long>(fault_for_start->calls.size()) + 3;
        },
-       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_bytes, "Location 3\r\n"},
-      {"no main procedure", nullptr, 0, pause_bytes, ""},
+       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_texts, "Location 3\r\n"},
+      {"no main procedure", nullptr, 0, pause_texts, ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #include "textio/arithmetic/extended.h"
 #include "textio/arithmetic/soft_extended.h"
 

@@ -1,4 +1,6 @@
-// status.h — every status code an input/output statement or the stop can return, named once.
+// status.h — every status code an input/output statement, the stop or the subscript check can
+// return, named once from the table in statuses.def (which also says what the bits of an error
+// code mean).
 #pragma once
 
 #include <cstdint>
@@ -10,28 +12,42 @@ using status = std::int32_t;
 
 namespace st {
 inline constexpr status ok = 0;
-inline constexpr status end_of_file = -1;    // reported as error code 0x485D
-inline constexpr status end_of_record = -2;  // reported as error code 0x585C
-inline constexpr status no_memory = 0x004F;
-inline constexpr status cut_off_failed = 0x005E;
-inline constexpr status bad_unit_number = 0x0072;
-inline constexpr status statement_in_progress = 0x0073;
-inline constexpr status no_more_search_handles = 0x008D;
-inline constexpr status position_failed = 0x4079;
-inline constexpr status close_failed = 0x407A;
-inline constexpr status cannot_open = 0x4088;
-inline constexpr status empty_file_name = 0x4089;
-inline constexpr status file_exists = 0x4095;
-inline constexpr status file_not_found = 0x4096;
-inline constexpr status sharing_violation = 0x409F;
-inline constexpr status read_failed = 0x487B;
-inline constexpr status write_failed = 0x487C;
-inline constexpr status not_separated = 0x586F;  // value followed by a non-separator
-inline constexpr status bad_number = 0x5870;     // no digit, or more than 30 characters
-inline constexpr status bad_repeat = 0x587D;     // zero repeat count, type clash, text too long
+#define SURVEY_STATUS(name, value, error_code, error_number, note) \
+  inline constexpr status name = value;
+#include "textio/base/statuses.def"
+#undef SURVEY_STATUS
 }  // namespace st
 
+// The error code each status is reported with.
+namespace error_codes {
+#define SURVEY_STATUS(name, value, error_code, error_number, note) \
+  inline constexpr std::uint16_t name = error_code;
+#include "textio/base/statuses.def"
+#undef SURVEY_STATUS
+}  // namespace error_codes
+
+// One row of statuses.def, for code that walks every status.
+struct status_row {
+  const char* name;
+  status value;
+  std::uint16_t error_code;
+  std::uint32_t error_number;
+  const char* note;
+};
+
+inline constexpr status_row status_table[] = {
+#define SURVEY_STATUS(name, value, error_code, error_number, note) \
+  {#name, value, error_code, error_number, note},
+#include "textio/base/statuses.def"
+#undef SURVEY_STATUS
+};
+
+// The error code's bits, as statuses.def explains them.
+inline constexpr std::uint16_t error_code_message_index = 0x00FF;
+inline constexpr std::uint16_t error_code_record_clause = 0x0800;
+inline constexpr std::uint16_t error_code_file_clause = 0x4000;
+
 // Error code of the subscript check: message index 15, error number 16.
-inline constexpr std::uint16_t subscript_error_code = 15;
+inline constexpr std::uint16_t subscript_error_code = st::subscript_out_of_range;
 
 }  // namespace textio

@@ -14,11 +14,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "support/child_process.h"
+#include "support/host_contract.h"
+#include "support/linux/child_process.h"
+#include "support/private_dir.h"
 #include "textio/host/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,22 +33,7 @@ extern "C" const char* __asan_default_options() {
 namespace textio {
 namespace {
 
-std::string name_of(failure f) {
-  switch (f) {
-    case failure::none:
-      return "none";
-    case failure::disk_full:
-      return "disk_full";
-    case failure::broken_pipe:
-      return "broken_pipe";
-    case failure::lock_failed:
-      return "lock_failed";
-    case failure::sharing_violation:
-      return "sharing_violation";
-    default:
-      return "failure " + std::to_string(static_cast<int>(f));
-  }
-}
+using host_contract::name_of;
 
 struct host_case {
   const char* what;
@@ -128,8 +114,7 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
   std::string not_run;
   for (const host_case& c : cases) {
     SCOPED_TRACE(c.what);
-    char dir[] = "/tmp/posix-host-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const testing_files::private_dir dir;
     int result[2], input[2];
     ASSERT_EQ(pipe(result), 0);
     ASSERT_EQ(pipe(input), 0);
@@ -141,7 +126,7 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
       dup2(input[0], 0);
       close(input[1]);
       close(result[0]);
-      const std::string answer = c.child(host_platform(), dir);
+      const std::string answer = c.child(host_platform(), dir.path());
       (void)!write(result[1], answer.data(), answer.size());
       _exit(0);
     }
@@ -156,8 +141,6 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
     close(input[1]);
     int status = 0;
     waitpid(pid, &status, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     if (answer.rfind("not here: ", 0) == 0) {
       not_run += std::string(c.what) + ": " + answer.substr(10) + ". ";

@@ -1,5 +1,5 @@
 // reference_tape.cpp — the recording and the replay of reference texts, one file per test.
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 
 #include <gtest/gtest.h>
 
