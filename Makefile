@@ -44,8 +44,10 @@ run: configure
 	@tools/run-survey.sh "$(BUILD)" "$(ANSWERS)" || { status=$$?; \
 		[ $$status -ne 130 ] || { kill -INT $$PPID; exit 0; }; exit $$status; }
 
+# ctest's summary names the skipped tests; tools/skipped-tests.sh adds the reason each one gave.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+		tools/skipped-tests.sh $(BUILD); exit $$status
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target survey_bench survey
