@@ -120,7 +120,7 @@ int relay(pid_t program, int controller, char end_of_file, int answers_fd, typed
       // Ctrl-D at the start of a line, or a terminal that went away: the program reads an end.
       write_all(controller, &end_of_file, 1);
       typed.ended_by_end_of_file = true;
-      if (got < 0) terminal_open = false;
+      if (got < 0 || (watched[1].revents & POLLHUP) != 0) terminal_open = false;
       continue;
     }
     const std::size_t size = static_cast<std::size_t>(got);
@@ -191,9 +191,13 @@ int main(int argc, char** argv) {
   sigaction(SIGCHLD, &on_child, nullptr);
 
   const saved_dispositions saved = ignore_terminal_signals();
+  // A terminal that cannot be handed over stays with the group it has; the program then shares
+  // its signals with the caller, as it would without this relay.
   const pid_t starting_group = tcgetpgrp(STDIN_FILENO);
+  const pid_t own_group = getpgrp();
   setpgid(0, 0);
   const bool in_foreground = tcsetpgrp(STDIN_FILENO, getpgrp()) == 0;
+  if (!in_foreground) setpgid(0, own_group);
 
   const pid_t child = fork();
   if (child == 0) {
