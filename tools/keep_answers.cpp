@@ -169,8 +169,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   char** program = argv + 2;
-  // Without a terminal there is nothing to relay: the program reads its input as it is.
-  if (isatty(STDIN_FILENO) != 1) return run_directly(program);
+  // Without a terminal there is nothing to relay, and from the background the terminal is not
+  // ours to hand over: the program reads its input as it is.
+  if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp())
+    return run_directly(program);
 
   const int answers_fd = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (answers_fd < 0)
