@@ -44,10 +44,10 @@ run: configure
 	@tools/run-survey.sh "$(BUILD)" "$(ANSWERS)" || { status=$$?; \
 		[ $$status -ne 130 ] || { kill -INT $$PPID; exit 0; }; exit $$status; }
 
-# ctest's summary names the skipped tests; tools/skipped-tests.sh adds the reason each one gave.
+# ctest's summary names the skipped tests; tools/skipped_tests.py adds the reason each one gave.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); status=$$?; \
-		tools/skipped-tests.sh $(BUILD); exit $$status
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit ctest-report.xml; \
+		status=$$?; python3 tools/skipped_tests.py $(BUILD)/ctest-report.xml; exit $$status
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target survey_bench survey
