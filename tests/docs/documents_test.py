@@ -16,6 +16,7 @@
 - The "What to type" rows, answered in order, give the x, the bracket and the y of the table.
 - The constants' values are the exact values of the single-precision numbers.
 - The manual page's tables, as man shows them, hold the same numbers as the README's.
+- The limit of a number's length is the one both documents state.
 """
 import os
 import re
@@ -213,6 +214,20 @@ def check_what_to_type(rows, where):
                 fail(f"{where}, root {row[0]}: y is {y}, not {row[5]}")
 
 
+def check_digit_limit(page_text, readme):
+    """"The sign and the digits ... at most 30 characters (the point and the exponent do not
+    count)": 30 digits and a point with 30 digits are read, a sign and 30 digits are not."""
+    readme = " ".join(readme.split())
+    if "at most 30 characters" not in page_text or "more than 30 characters" not in readme:
+        fail("the documents no longer state the limit of 30 characters this test holds them to")
+    digits = "123456789012345678901234567890"
+    for number, accepted in [(digits, True), ("." + digits, True), (digits + "E-5", True),
+                             ("+" + digits, False), ("-" + digits, False)]:
+        console, _ = run(f"n\n{number} 0\n")
+        if ("not a valid number" not in console) != accepted:
+            fail(f"{number} is {'refused' if accepted else 'read'}, against the stated limit")
+
+
 def rendered_page():
     text = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-P-cbou", page_path],
                           stdout=subprocess.PIPE, env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80"},
@@ -264,6 +279,7 @@ def main():
     readme_to_type = [[r[0], r[1]] + r[2].split() + [r[3], r[5]] for r in to_type]
     if page_to_type != readme_to_type:
         fail(f"survey.1's What to type {page_to_type} differs from README's {readme_to_type}")
+    check_digit_limit(" ".join(open(page_path, encoding="utf-8").read().split()), source)
     for row in page_constants + page_roots + page_to_type:
         for cell in row:
             if cell not in ("none", "n", "y"):
