@@ -5,11 +5,12 @@
 
 The Windows text takes its sections from README.md, so the two tell the same facts: the Windows
 steps ("Windows"), the function, its roots and what to type, the notes and the exit status. A
-paragraph after `<!-- not in README.txt -->` is left out; a note followed by `<!-- Windows: ... -->`
-takes that wording instead of its own (the same note and error number, advice for Windows). The
-result is plain ASCII with CR LF line ends, plain text that Notepad shows as it is: no Markdown
-marks, links or pictures. It must not send a Windows student to Linux things (TMPDIR, /tmp,
-make): the script fails if it does.
+paragraph after `<!-- not in README.txt -->` is left out, and so are the blocks from
+`<!-- not in README.txt from here -->` to `<!-- not in README.txt up to here -->`; a note followed
+by `<!-- Windows: ... -->` takes that wording instead of its own (the same note and error number,
+advice for Windows). The result is plain ASCII with CR LF line ends, plain text that Notepad shows
+as it is: no Markdown marks, links or pictures. It must not send a Windows student to Linux things
+(TMPDIR, /tmp, /dev, make, Linux itself): the script fails if it does, naming the line.
 """
 import re
 import sys
@@ -28,7 +29,8 @@ SECTIONS = [
 ]
 
 # Words a Windows student has no use for; finding one in the output is an error of the source.
-LINUX_ONLY = re.compile(r"TMPDIR|/tmp\b|\bmake (run|test|build|windows|package)\b|build/|apt-get|Ctrl-D|man -l|^\s*\$ ")
+LINUX_ONLY = re.compile(r"TMPDIR|/tmp\b|/dev/|\bLinux\b|\bmake (run|test|build|windows|package)\b|"
+                        r"build/|apt-get|Ctrl-D|man -l|^\s*\$ ")
 
 ASCII_FOR = {
     "\u2212": "-", "\u2013": "-", "\u2014": "-", "\u2026": "...", "\u00b7": "*", "\u00d7": "x",
@@ -145,12 +147,15 @@ def render(source, version):
             sys.exit(f"make_windows_readme: README.md has no section \"{title}\"")
         out += underline(new_title, "-")
         leave_out_next = False
+        leaving_out = False
         for block in section_blocks(all_blocks, title):
             kind = block[0]
             if kind == "comment":
                 leave_out_next = leave_out_next or block[1] == "not in README.txt"
+                leaving_out = {"not in README.txt from here": True,
+                               "not in README.txt up to here": False}.get(block[1], leaving_out)
                 continue
-            if leave_out_next:
+            if leave_out_next or leaving_out:
                 leave_out_next = False
                 continue
             if kind == "paragraph":

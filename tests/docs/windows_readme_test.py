@@ -42,7 +42,7 @@ for step in steps:
     if at < 0:
         fail(f"the Windows steps {steps} are missing {step!r} or have it out of order")
         break
-for linux in ["TMPDIR", "/tmp", "make run", "apt-get", "build/", "Ctrl-D", "man -l"]:
+for linux in ["TMPDIR", "/tmp", "/dev/", "Linux", "make run", "apt-get", "build/", "Ctrl-D", "man -l"]:
     if linux in text:
         fail(f"README.txt sends a Windows student to {linux!r}")
 # No Markdown left, so no link that leads nowhere and no picture that is not there.
