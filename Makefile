@@ -35,15 +35,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The message file is built beside the program; putting that directory on PATH lets the program
-# find it the way an installed copy does. At a terminal the program's own report and pause end a
-# failed run, so make adds no error line of its own; otherwise its exit status fails the make.
+# tools/run-survey.sh runs the program with the message file in reach, keeps the answers typed at
+# a terminal in $(BUILD)/answers.txt and takes them back with `make run ANSWERS=file`. A run ended
+# by Ctrl-C ends make by the same signal, without make's own lines about it.
+ANSWERS ?=
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file
-	@PATH="$(CURDIR)/$(BUILD):$$PATH" $(BUILD)/survey || { status=$$?; [ -t 0 ] || exit $$status; }
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file keep_answers
+	@tools/run-survey.sh "$(BUILD)" "$(ANSWERS)" || { status=$$?; \
+		[ $$status -ne 130 ] || { kill -INT $$PPID; exit 0; }; exit $$status; }
 
+# ctest's summary names the skipped tests; tools/skipped_tests.py adds the reason each one gave.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit ctest-report.xml; \
+		status=$$?; python3 tools/skipped_tests.py $(BUILD)/ctest-report.xml; exit $$status
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target survey_bench survey

@@ -16,9 +16,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
 # The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
 # both architectures come in the thread model that needs no thread DLL, with their binutils
 # (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's
-# unprivileged runs.
+# unprivileged runs; python3 makes the zips' README.txt.
 windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux)
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux python3)
 # The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,
 # built with each cross compiler.
 cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
