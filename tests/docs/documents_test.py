@@ -67,8 +67,8 @@ def contains_lines(text, block):
     return any(have[i:i + len(want)] == want for i in range(len(have) - len(want) + 1))
 
 
-def answers_of(spec):
-    count, text = re.fullmatch(r"(?:(\d+)\*)?(.*)", spec).groups()
+def answers_of(typed):
+    count, text = re.fullmatch(r"(?:(\d+)\*)?(.*)", typed).groups()
     return int(count or 1) * text.encode().decode("unicode_escape")
 
 
@@ -92,7 +92,7 @@ def check_marked_blocks(lines):
         found = re.fullmatch(r"<!-- checked: (\w+(?: kept)?) ?(.*?) -->", line.strip())
         if not found:
             continue
-        kind, spec = found.groups()
+        kind, typed = found.groups()
         checked += 1
         if kind == "x kept":
             paragraph = " ".join(lines[index + 1:lines.index("", index)])
@@ -108,7 +108,7 @@ def check_marked_blocks(lines):
         if kind == "installed":
             continue  # the install test holds this list against an installation
         block = fence_after(lines, index)
-        answers = answers_of(spec)
+        answers = answers_of(typed)
         console, coords = run(answers, message_file=kind != "bare")
         if kind == "terminal":
             block = [b for b in block if not b.startswith("$ ")]
@@ -119,7 +119,7 @@ def check_marked_blocks(lines):
         else:
             text = console
         if not contains_lines(text, block):
-            fail(f"README line {index + 1}: the block is not what a run with {spec!r} shows:\n"
+            fail(f"README line {index + 1}: the block is not what a run with {typed!r} shows:\n"
                  + "\n".join(block) + "\n--- the run shows ---\n" + text)
     if checked < 6:
         fail(f"only {checked} checked blocks found in README.md")
