@@ -30,6 +30,9 @@ const completeAnswers = "n\n1.125 2.375\ny\n0.5 1.5 2.5\nn\n-1 0.5\ny\n3 2 4\nn\
 // Letters where a number belongs end the run with the report.
 const illegalKeys = ["n", "1.125 2.375", "y", "abc", ""];
 const correctedAnswers = completeAnswers;
+// The end-of-input key at the start of a line, after one location.
+const END_OF_INPUT = "\x04";
+const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
 
 const results = [];
 function check(name, what, pass, detail = "") {
@@ -89,9 +92,16 @@ async function typeLine(page, keys) {
   await page.evaluate(() => window.surveyPage.settled());
   for (const key of keys) {
     if (key === "\b") await page.keyboard.press("Backspace");
+    else if (key === END_OF_INPUT) await pressEndOfInput(page);
     else await page.keyboard.type(key);
   }
-  await page.keyboard.press("Enter");
+  if (!keys.endsWith(END_OF_INPUT)) await page.keyboard.press("Enter");
+}
+
+async function pressEndOfInput(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyD");
+  await page.keyboard.up("Control");
 }
 
 async function typeSession(page, keys) {
@@ -206,8 +216,34 @@ async function main() {
     check("run again", "coords.dat and exit status vs native `survey < answers.txt`",
       sameBytes(againCoords.bytes, nativeRedirected.coords) && nativeRedirected.status === 0 &&
         (await page.evaluate(() => window.surveyPage.observed.exitStatus)) === 0);
+    // Ctrl-D at the start of a line ends the input.
+    await page.click("#start-over");
+    await typeSession(page, endedKeys);
+    const nativeEnded = nativeAtTerminal("ended", endedKeys);
+    const endedScreen = await page.evaluate(() => window.surveyPage.screenText());
+    const endedStatus = await page.evaluate(() => window.surveyPage.observed.exitStatus);
+    check("Ctrl-D at a line start", "terminal text and exit status vs native program at a terminal",
+      endedScreen === (await rendered(page, nativeEnded.transcript)) &&
+        endedStatus === nativeEnded.status && endedStatus !== 0, `${endedStatus}\n${endedScreen}`);
+
+    // A whole session pasted at once, its lines ended by CR LF: one line end each.
+    await page.click("#start-over");
+    await waitFor(page, () => window.surveyPage.waiting(), "the first prompt");
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      document.querySelector("#terminal textarea").dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    }, completeAnswers.replaceAll("\n", "\r\n"));
+    await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the pasted run");
+    const pasted = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords]]);
+    const pastedAnswers = await page.$eval("#answers", (a) => a.value);
+    check("pasted block (CR LF)", "answers, coords.dat and exit status vs the typed session",
+      pasted[0] === 0 && sameBytes(pasted[1], native.coords) && pastedAnswers === completeAnswers,
+      JSON.stringify(pastedAnswers));
+
     check("whole page", "no uncaught error in the page", pageErrors.length === 0, pageErrors.join("\n"));
-    await page.screenshot({ path: path.join(pageDir, "screenshot-again.png"), fullPage: true });
   } finally {
     await browser.close();
     fs.rmSync(scratch, { recursive: true, force: true });

@@ -5,7 +5,7 @@ output and the echo of what was typed).
 
 usage: terminal_session.py PROGRAM DIRECTORY KEYS_FILE
 KEYS_FILE holds the keystrokes, one typed line per line of the file (without its line end); the
-Enter key ends each. DIRECTORY is the working directory and TMPDIR. The transcript goes to
+Enter key ends each, except a line that ends in Ctrl-D (the end-of-input key). DIRECTORY is the working directory and TMPDIR. The transcript goes to
 standard output, and the program's exit status is this script's."""
 import os
 import pty
@@ -35,7 +35,8 @@ def sleeps(pid):
 def main():
     program, directory, keys_file = sys.argv[1:4]
     with open(keys_file, "rb") as f:
-        lines = [line + b"\r" for line in f.read().split(b"\n")[:-1]]
+        lines = [line if line.endswith(b"\x04") else line + b"\r"
+                 for line in f.read().split(b"\n")[:-1]]
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(directory)
