@@ -176,10 +176,23 @@
     return module.FS.analyzePath(path).exists ? module.FS.readFile(path) : null;
   }
 
+  // The map's code is loaded when the first run has ended, so that it does not delay the start.
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error("cannot load " + src));
+      document.body.append(script);
+    });
+  }
+
   let mapModule = null;
   function drawMap(bytes) {
     if (mapModule === null) {
-      mapModule = createSurveyMap({ print: () => {}, printErr: () => {} });
+      mapModule = loadScript("survey_map_page.js").then(() =>
+        createSurveyMap({ print: () => {}, printErr: () => {} })
+      );
     }
     return mapModule.then((map) => {
       const at = map._malloc(Math.max(bytes.length, 1));
