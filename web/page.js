@@ -1,7 +1,9 @@
 // page.js — the survey in a page: the program runs as WebAssembly behind a terminal. The terminal
 // has a line editor of its own (as a terminal's line discipline does) and hands the program one
 // line at a time; after the run the page offers the coordinate file, its map and the answers
-// typed, which can be edited and given to a new run as a redirected file.
+// typed, which can be edited and given to a new run as a redirected file. The first run starts
+// before the terminal widget is loaded (its machine code compiles meanwhile); what it writes
+// before the terminal is there waits for it.
 "use strict";
 
 (function () {
@@ -9,8 +11,8 @@
   const decoder = new TextDecoder();
   const CTRL_D = "\x04";
 
-  const term = new Terminal({ cols: 80, rows: 30, scrollback: 5000, cursorBlink: true });
-  term.open(document.getElementById("terminal"));
+  let term = null; // the terminal, once its widget has loaded
+  let early = []; // what the program wrote before that
 
   const statusLine = document.getElementById("status");
   const after = document.getElementById("after");
@@ -22,7 +24,7 @@
     output: [], // every byte the program wrote to its standard streams, in order
     exitStatus: null,
     runs: 0,
-    firstPromptAt: null, // when the first run first waited for a line (ms since navigation)
+    firstPromptAt: null, // when the terminal first showed the program waiting (ms since navigation)
     mapBytes: null,
     coords: null,
   };
@@ -84,7 +86,7 @@
 
     // Up to count bytes of the next line; the rest of a longer line comes with the next call.
     readLine(count) {
-      if (observed.firstPromptAt === null) observed.firstPromptAt = performance.now();
+      if (term !== null) noteFirstPrompt();
       return new Promise((resolve) => {
         this.waiter = { count, resolve };
         this.wake();
@@ -104,7 +106,23 @@
       resolve(line);
     },
   };
-  term.onData((data) => editor.feed(data));
+
+  function noteFirstPrompt() {
+    if (observed.firstPromptAt !== null) return;
+    term.write("", () => {
+      if (observed.firstPromptAt === null) observed.firstPromptAt = performance.now();
+    });
+  }
+
+  function openTerminal() {
+    term = new Terminal({ cols: 80, rows: 30, scrollback: 5000, cursorBlink: true });
+    term.open(document.getElementById("terminal"));
+    term.onData((data) => editor.feed(data));
+    for (const bytes of early) term.write(bytes);
+    early = [];
+    if (editor.waiter !== null) noteFirstPrompt();
+    term.focus();
+  }
 
   // The program's bytes reach the terminal as they are; a line feed alone is shown as a new line.
   let lastShown = 0;
@@ -115,7 +133,9 @@
       shown.push(b);
       lastShown = b;
     }
-    if (shown.length > 0) term.write(new Uint8Array(shown));
+    if (shown.length === 0) return;
+    if (term !== null) term.write(new Uint8Array(shown));
+    else early.push(new Uint8Array(shown));
   }
 
   function statusInWords(code) {
@@ -244,17 +264,17 @@
   async function run(answers) {
     after.hidden = true;
     statusLine.textContent = "";
-    term.reset();
+    if (term !== null) term.reset();
     lastShown = 0;
     observed.output = [];
     observed.exitStatus = null;
     observed.runs += 1;
     if (answers === null) editor.start();
-    term.focus();
+    if (term !== null) term.focus();
     const { code, module } = await runProgram(answers);
     editor.listening = false;
     await showResults(code, module, answers === null ? editor.typed : null);
-    await new Promise((resolve) => term.write("", resolve));
+    await settled();
     observed.exitStatus = code;
   }
 
@@ -265,6 +285,10 @@
     run(encoder.encode(answersBox.value))
   );
   document.getElementById("start-over").addEventListener("click", () => run(null));
+
+  function settled() {
+    return new Promise((resolve) => (term !== null ? term.write("", resolve) : resolve()));
+  }
 
   // The terminal's text, line by line, as a reader sees it.
   function screenText() {
@@ -278,8 +302,10 @@
   window.surveyPage = {
     observed,
     screenText,
-    settled: () => new Promise((resolve) => term.write("", resolve)),
-    waiting: () => editor.waiter !== null,
+    settled,
+    waiting: () => term !== null && editor.waiter !== null,
   };
   run(null);
+  if (typeof Terminal !== "undefined") openTerminal();
+  else document.addEventListener("DOMContentLoaded", openTerminal);
 })();
