@@ -6,6 +6,7 @@
 // usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
@@ -140,6 +141,22 @@ async function download(page, client, selector, name) {
   return { file: null, bytes: null };
 }
 
+// The page's folder served over HTTP, as any static web server serves it.
+function serve(dir) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+  const server = http.createServer((request, response) => {
+    const name = path.join(dir, path.normalize(decodeURIComponent(new URL(request.url,
+      "http://localhost").pathname)));
+    if (!name.startsWith(dir) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(name)] ?? "application/octet-stream" });
+    response.end(fs.readFileSync(name));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
 async function main() {
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
@@ -154,6 +171,8 @@ async function main() {
     const client = await page.createCDPSession();
     const pageErrors = [];
     page.on("pageerror", (e) => pageErrors.push(String(e)));
+    const requests = [];
+    page.on("request", (r) => requests.push(r.url()));
     await page.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
 
     // A complete session typed at the terminal.
@@ -242,6 +261,23 @@ async function main() {
     check("pasted block (CR LF)", "answers, coords.dat and exit status vs the typed session",
       pasted[0] === 0 && sameBytes(pasted[1], native.coords) && pastedAnswers === completeAnswers,
       JSON.stringify(pastedAnswers));
+
+    // The same page served over HTTP: a whole typed session gives the same file.
+    const server = await serve(pageDir);
+    const local = `http://127.0.0.1:${server.address().port}/`;
+    try {
+      await page.goto(`${local}index.html`);
+      await typeSession(page, completeKeys);
+      const served = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+        [...window.surveyPage.observed.coords], window.surveyPage.screenText()]);
+      check("served over HTTP", "terminal text, coords.dat and exit status vs native",
+        served[0] === 0 && sameBytes(served[1], native.coords) && served[2] === expected);
+    } finally {
+      server.close();
+    }
+    const fetched = requests.filter((url) => !/^(file|data|blob):/.test(url) && !url.startsWith(local));
+    check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
+      fetched.length === 0, fetched.join("\n"));
 
     check("whole page", "no uncaught error in the page", pageErrors.length === 0, pageErrors.join("\n"));
   } finally {
