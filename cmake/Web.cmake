@@ -7,6 +7,9 @@ set(SURVEY_PAGE_DIR ${PROJECT_SOURCE_DIR}/build-web CACHE PATH "Where make web p
 set(SURVEY_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "The native build the tests use")
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
 
+# The program on the plain POSIX host has no use here.
+set_target_properties(survey PROPERTIES EXCLUDE_FROM_ALL ON)
+
 add_library(browser_console STATIC ${PROJECT_SOURCE_DIR}/src/textio/platform_browser.cpp)
 target_link_libraries(browser_console PUBLIC textio)
 
