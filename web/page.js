@@ -34,7 +34,7 @@
   const editor = {
     listening: false,
     line: [], // the characters of the line being typed
-    ready: [], // finished lines as bytes; an empty one is the end of the input
+    ready: [], // finished lines as a terminal gives them (ended by LF); an empty one ends the input
     typed: "", // the answers, as a file would hold them
     afterCR: false,
     waiter: null,
@@ -57,7 +57,7 @@
       const afterCR = this.afterCR;
       this.afterCR = ch === "\r";
       if (ch === "\n" && afterCR) return; // a pasted CR LF is one line end
-      if (ch === "\r" || ch === "\n") return this.finish("\r\n");
+      if (ch === "\r" || ch === "\n") return this.finish("\n");
       if (ch === "\x7f" || ch === "\b") return this.erase();
       if (ch === CTRL_D) return this.line.length === 0 ? this.endInput() : this.finish("");
       if (ch < " ") return; // other control keys (Ctrl-C among them) do nothing here
@@ -71,20 +71,21 @@
       term.write("\b \b");
     },
 
-    // A line ended by Enter reaches the program with CR LF after it; one ended by Ctrl-D as typed.
+    // A line ended by Ctrl-D reaches the program as typed.
     finish(lineEnd) {
-      const text = this.line.join("");
+      const text = this.line.join("") + lineEnd;
       this.line = [];
       if (lineEnd !== "") term.write("\r\n");
-      this.typed += text + (lineEnd === "" ? "" : "\n");
-      this.ready.push(encoder.encode(text + lineEnd));
+      this.typed += text;
+      this.ready.push(encoder.encode(text));
     },
 
     endInput() {
       this.ready.push(new Uint8Array(0));
     },
 
-    // Up to count bytes of the next line; the rest of a longer line comes with the next call.
+    // The next line, or as much of it as count bytes hold, as the POSIX console gives it: a line
+    // ending in LF comes with CR LF, and the part left over of a longer line comes next time.
     readLine(count) {
       if (term !== null) noteFirstPrompt();
       return new Promise((resolve) => {
@@ -98,12 +99,14 @@
       const { count, resolve } = this.waiter;
       this.waiter = null;
       const line = this.ready[0];
-      if (line.length > count) {
-        this.ready[0] = line.subarray(count);
-        return resolve(line.subarray(0, count));
-      }
-      this.ready.shift();
-      resolve(line);
+      const part = line.subarray(0, count - 1); // room for the CR that goes before the LF
+      if (part.length < line.length) this.ready[0] = line.subarray(part.length);
+      else this.ready.shift();
+      if (part.length === 0 || part[part.length - 1] !== 0x0a) return resolve(part);
+      const ended = new Uint8Array(part.length + 1);
+      ended.set(part.subarray(0, part.length - 1));
+      ended.set([0x0d, 0x0a], part.length - 1);
+      resolve(ended);
     },
   };
 
