@@ -47,8 +47,11 @@
       this.afterCR = false;
     },
 
+    // A line end written CR LF within one piece of input (pasted, say) is one line end; Enter and
+    // Ctrl-J pressed one after the other are two, as at a terminal.
     feed(data) {
       if (!this.listening) return;
+      this.afterCR = false;
       for (const ch of data) this.key(ch);
       this.wake();
     },
@@ -56,7 +59,7 @@
     key(ch) {
       const afterCR = this.afterCR;
       this.afterCR = ch === "\r";
-      if (ch === "\n" && afterCR) return; // a pasted CR LF is one line end
+      if (ch === "\n" && afterCR) return;
       if (ch === "\r" || ch === "\n") return this.finish("\n");
       if (ch === "\x7f" || ch === "\b") return this.erase();
       if (ch === CTRL_D) return this.line.length === 0 ? this.endInput() : this.finish("");

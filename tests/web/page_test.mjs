@@ -21,9 +21,10 @@ const nativeProgram = path.join(nativeBuild, "survey");
 const nativeMap = path.join(nativeBuild, "survey-map");
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "survey-page-test-"));
 
-// A complete session; the second line is typed with a slip that Backspace corrects.
+// A complete session; the second line is typed with two slips that Backspace corrects, the last
+// one at the line's end (where nothing typed after it would hide a character left on the screen).
 const completeKeys = [
-  "n", "1.13\b25 2.375", "y", "0.5 1.5 2.5", "n", "-1 0.5", "y", "3 2 4", "n", "10 20", "y",
+  "n", "1.13\b25 2.3759\b", "y", "0.5 1.5 2.5", "n", "-1 0.5", "y", "3 2 4", "n", "10 20", "y",
   "-2.5 -3 -2", "n", "0.1 0.2", "",
 ];
 const completeAnswers = "n\n1.125 2.375\ny\n0.5 1.5 2.5\nn\n-1 0.5\ny\n3 2 4\nn\n10 20\ny\n" +
