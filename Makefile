@@ -2,7 +2,9 @@
 # every test. `make bench` builds and runs the benchmarks, `make package` builds the Debian package.
 # `make windows` cross-builds build-win64/survey.exe and build-win32/survey.exe (each with coord.err
 # beside it), `make windows-package` zips them, `make windows-test` runs the 64-bit one under Wine
-# against the Linux build; only these three need the cross compilers and Wine.
+# against the Linux build; only these three need the cross compilers and Wine. `make web` builds the
+# browser edition into build-web/ and `make web-test` tests it; only these need emscripten, node
+# and a browser.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -35,15 +37,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The message file is built beside the program; putting that directory on PATH lets the program
-# find it the way an installed copy does. At a terminal the program's own report and pause end a
-# failed run, so make adds no error line of its own; otherwise its exit status fails the make.
+# tools/run-survey.sh runs the program with the message file in reach, keeps the answers typed at
+# a terminal in $(BUILD)/answers.txt and takes them back with `make run ANSWERS=file`. A run ended
+# by Ctrl-C ends make by the same signal, without make's own lines about it.
+ANSWERS ?=
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file
-	@PATH="$(CURDIR)/$(BUILD):$$PATH" $(BUILD)/survey || { status=$$?; [ -t 0 ] || exit $$status; }
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file keep_answers
+	@tools/run-survey.sh "$(BUILD)" "$(ANSWERS)" || { status=$$?; \
+		[ $$status -ne 130 ] || { kill -INT $$PPID; exit 0; }; exit $$status; }
 
+# ctest's summary names the skipped tests; tools/skipped_tests.py adds the reason each one gave.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --output-junit ctest-report.xml; \
+		status=$$?; python3 tools/skipped_tests.py $(BUILD)/ctest-report.xml; exit $$status
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target survey_bench survey
@@ -85,3 +91,31 @@ cross:
 
 cross-check: cross build
 	@JOBS=$(JOBS) tools/cross.sh check
+
+# The browser edition: the page in $(WEB_PAGE)/ (open index.html), built in $(WASM_BUILD)/ with the
+# message-file generator of the native build. The toolchain finds its own node modules through
+# NODE_PATH; its library cache is the package's prebuilt one.
+WASM_BUILD ?= build-wasm
+WEB_PAGE ?= build-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web-deps web web-test bench-web
+web-deps:
+	@tools/ensure-deps.sh web
+
+web: web-deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target make_message_file
+	@$(WEB_ENV) cmake -S . -B $(WASM_BUILD) --toolchain cmake/toolchains/wasm32-emscripten.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSURVEY_SOFT_EXTENDED=ON \
+		-DSURVEY_MESSAGE_GENERATOR="$(CURDIR)/$(BUILD)/make_message_file" \
+		-DSURVEY_PAGE_DIR="$(CURDIR)/$(WEB_PAGE)" -DSURVEY_NATIVE_BUILD="$(CURDIR)/$(BUILD)" >/dev/null
+	@$(WEB_ENV) cmake --build $(WASM_BUILD) -j $(JOBS)
+
+# The node build against the native program, and the page in headless Chromium.
+web-test: web
+	@cmake --build $(BUILD) -j $(JOBS) --target survey survey-map message_file e2e_tests
+	@ctest --test-dir $(WASM_BUILD) --output-on-failure
+
+bench-web: web
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file
+	@$(WEB_ENV) node bench/web_bench.mjs "$(CURDIR)/$(WEB_PAGE)" "$(CURDIR)/$(BUILD)" \
+		"$(CURDIR)/$(WASM_BUILD)"

@@ -1,6 +1,18 @@
 # PackageWindows.cmake — the Windows zip: one folder holding survey.exe, coord.err and the README,
 # named after the architecture so that the 32-bit and 64-bit zips can lie side by side.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# The README is README.txt, made from README.md for Windows (plain ASCII, CR LF, Windows steps and
+# wording), so that the two tell the same roots and notes.
+find_program(SURVEY_PYTHON3 python3 REQUIRED)
+set(SURVEY_WINDOWS_README ${PROJECT_BINARY_DIR}/README.txt)
+add_custom_command(
+  OUTPUT ${SURVEY_WINDOWS_README}
+  COMMAND ${SURVEY_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/make_windows_readme.py
+          ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_VERSION} ${SURVEY_WINDOWS_README}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/tools/make_windows_readme.py
+  COMMENT "Making README.txt for Windows"
+  VERBATIM)
+add_custom_target(windows_readme ALL DEPENDS ${SURVEY_WINDOWS_README})
+install(FILES ${SURVEY_WINDOWS_README} DESTINATION .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(survey_windows_flavour win64)

@@ -47,3 +47,15 @@ if(BUILD_TESTING)
   add_test(NAME shipped_message_file_words_every_status COMMAND check_message_file
            WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
 endif()
+
+# `make run` at a terminal keeps the typed answers through this relay (a Linux host tool).
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  add_executable(keep_answers tools/keep_answers.cpp)
+  target_link_libraries(keep_answers PRIVATE util)
+  if(BUILD_TESTING)
+    add_test(NAME run.keep_answers_at_a_terminal
+             COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/keep_answers_test.py
+                     $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
+    set_tests_properties(run.keep_answers_at_a_terminal PROPERTIES TIMEOUT 300)
+  endif()
+endif()

@@ -6,7 +6,10 @@
 #                            (make test, make bench, make package; the default)
 #   ensure-deps.sh windows   the Windows step (make windows, windows-test, windows-package)
 #   ensure-deps.sh cross     the cross builds (make cross, cross-check)
-# `make run` and `make test` never install the cross compilers, Wine or the emulator.
+#   ensure-deps.sh web       the browser edition (make web, web-test, bench-web): also the npm
+#                            packages pinned by web/package-lock.json
+# `make run` and `make test` never install the cross compilers, Wine, the emulator, emscripten or
+# a browser.
 set -euo pipefail
 
 # The compiler cache is not needed, but makes every rebuild after the first one quick.
@@ -16,32 +19,51 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
 # The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
 # both architectures come in the thread model that needs no thread DLL, with their binutils
 # (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's
-# unprivileged runs.
+# unprivileged runs; python3 makes the zips' README.txt.
 windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux)
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux python3)
 # The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,
 # built with each cross compiler.
 cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
   g++-s390x-linux-gnu)
+# The WebAssembly toolchain, node and npm for it and for the pinned packages (the terminal widget,
+# and puppeteer-core, which drives Debian's chromium and never downloads a browser of its own).
+web_packages=(cmake make g++ emscripten nodejs npm chromium python3)
 
 case "${1:-test}" in
   program) needed=("${program_packages[@]}") ;;
   test) needed=("${program_packages[@]}" "${test_packages[@]}") ;;
   windows) needed=("${windows_packages[@]}") ;;
   cross) needed=("${cross_packages[@]}") ;;
+  web) needed=("${web_packages[@]}") ;;
   *)
-    echo "usage: $0 [program|test|windows|cross]" >&2
+    echo "usage: $0 [program|test|windows|cross|web]" >&2
     exit 2
     ;;
 esac
 
+# The pinned npm packages, installed again whenever the lock file is newer than the install.
+npm_packages() {
+  [ "${1:-test}" = web ] || return 0
+  local web
+  web="$(dirname "$0")/../web"
+  [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
+  echo "installing the npm packages of web/package-lock.json"
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+}
+
 missing=()
 for p in "${needed[@]}"; do
+  # A node package from elsewhere may bring npm with it, and then conflicts with Debian's.
+  [ "$p" = npm ] && command -v npm >/dev/null && continue
   # A package whose triggers another install has still to run is in place and usable.
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
     grep -Eq "install ok (installed|triggers-pending|triggers-awaited)" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages "${1:-test}"
+  exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages: ${missing[*]}; install them with: sudo apt-get install ${missing[*]}" >&2
   exit 1
@@ -50,3 +72,4 @@ echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+npm_packages "${1:-test}"

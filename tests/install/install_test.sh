@@ -106,6 +106,19 @@ test_prefix() {
   [ -x "$prefix/bin/survey" ] || fail "missing executable $prefix/bin/survey"
   check_documents_installed "$prefix"
   check_bad_answer_report "$prefix/bin"
+  check_readme_install_list "$prefix"
+}
+
+# README.md lists the installed files in the block after "<!-- checked: installed files -->".
+check_readme_install_list() {
+  local listed installed
+  listed=$(awk '/^<!-- checked: installed files -->$/ { block = 1; next }
+    block && /^```/ { if (++fences == 2) exit; next }
+    fences == 1 { print }' "$source_dir/README.md" | sort)
+  installed=$(cd "$1" && find . -type f -printf '%P\n' | sort)
+  [ -n "$listed" ] || fail "README.md lists no installed files"
+  [ "$listed" = "$installed" ] ||
+    fail "README.md lists the installed files as"$'\n'"$listed"$'\n'"but the install has"$'\n'"$installed"
 }
 
 check_complete_run() {

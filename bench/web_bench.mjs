@@ -1,0 +1,142 @@
+// web_bench.mjs — the browser edition's costs, each measured side by side with its yardstick in
+// one run (make bench-web):
+//   1. the page's time from navigation to the program's first wait for an answer, against the
+//      smallest page the toolchain makes (it prints one line), both opened from disk in headless
+//      Chromium, loads alternating; the terminal widget alone is timed too, to show its share;
+//   2. the bytes the page loads, as they are and gzip-compressed;
+//   3. a whole scripted session of the node build against the native program.
+//
+// usage: node web_bench.mjs PAGE_DIR NATIVE_BUILD_DIR WASM_BUILD_DIR [LOADS]
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import zlib from "node:zlib";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, "../web/package.json"));
+const puppeteer = require("puppeteer-core");
+
+const [pageDir, nativeBuild, wasmBuild] = process.argv.slice(2, 5).map((p) => path.resolve(p));
+const loads = Number(process.argv[5] ?? 15);
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "survey-web-bench-"));
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const fmt = (x, digits = 1) => x.toFixed(digits);
+
+function buildYardstick() {
+  const dir = path.join(wasmBuild, "bench-hello");
+  fs.mkdirSync(dir, { recursive: true });
+  const built = spawnSync("emcc", [path.join(here, "web/hello.c"), "-O2", "-sSINGLE_FILE=1",
+    "-sENVIRONMENT=web", "-o", path.join(dir, "hello.js")], { stdio: "inherit" });
+  if (built.status !== 0) throw new Error("emcc failed on the yardstick page");
+  fs.copyFileSync(path.join(here, "web/hello.html"), path.join(dir, "hello.html"));
+  fs.copyFileSync(path.join(here, "web/terminal.html"), path.join(dir, "terminal.html"));
+  for (const name of ["xterm.js", "xterm.css"])
+    fs.copyFileSync(path.join(pageDir, name), path.join(dir, name));
+  return dir;
+}
+
+async function startTimes(yardsticks) {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--headless", "--disable-gpu", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      `--user-data-dir=${path.join(scratch, "profile")}`],
+  });
+  const surveyPage = pathToFileURL(path.join(pageDir, "index.html")).href;
+  const helloPage = pathToFileURL(path.join(yardsticks, "hello.html")).href;
+  const terminalPage = pathToFileURL(path.join(yardsticks, "terminal.html")).href;
+  const survey = [];
+  const hello = [];
+  const terminal = [];
+  try {
+    const page = await browser.newPage();
+    for (let i = 0; i < loads + 1; ++i) {
+      await page.goto(surveyPage);
+      await page.waitForFunction(() => window.surveyPage?.observed.firstPromptAt != null,
+        { polling: 5 });
+      const s = await page.evaluate(() => window.surveyPage.observed.firstPromptAt);
+      await page.goto(helloPage);
+      await page.waitForFunction(() => window.printedAt !== undefined, { polling: 5 });
+      const h = await page.evaluate(() => window.printedAt);
+      await page.goto(terminalPage);
+      await page.waitForFunction(() => window.printedAt !== undefined, { polling: 5 });
+      const t = await page.evaluate(() => window.printedAt);
+      if (i > 0) { // the first round warms the browser's caches
+        survey.push(s);
+        hello.push(h);
+        terminal.push(t);
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  return { survey: median(survey), hello: median(hello), terminal: median(terminal) };
+}
+
+function pageBytes() {
+  // The map's script is loaded after the first run, but loaded all the same.
+  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_page.js",
+    "survey_map_page.js"];
+  const rows = loaded.map((name) => {
+    const bytes = fs.readFileSync(path.join(pageDir, name));
+    return { name, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+  });
+  const total = rows.reduce((t, r) => ({ raw: t.raw + r.raw, gzip: t.gzip + r.gzip }),
+    { raw: 0, gzip: 0 });
+  return { rows, total };
+}
+
+function timeRuns(program, input, runs, args = []) {
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const dir = fs.mkdtempSync(path.join(scratch, "run-"));
+    const start = process.hrtime.bigint();
+    const run = spawnSync(program, args, { cwd: dir, input, env: { ...process.env, TMPDIR: dir } });
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+    if (run.status !== 0) throw new Error(`${program} failed the scripted session`);
+  }
+  return median(times);
+}
+
+async function main() {
+  const yardstick = buildYardstick();
+  const start = await startTimes(yardstick);
+  console.log(`1. Load to first prompt (median of ${loads} loads each, from disk, headless):`);
+  console.log(`   survey page ${fmt(start.survey)} ms, one-line page ${fmt(start.hello)} ms, ` +
+    `ratio ${fmt(start.survey / start.hello, 2)}x (goal <= 1.5x)`);
+  console.log(`   the terminal widget alone showing one line: ${fmt(start.terminal)} ms, ` +
+    `${fmt(start.terminal / start.hello, 2)}x the one-line page`);
+
+  const { rows, total } = pageBytes();
+  console.log("2. Bytes the page loads:");
+  for (const r of rows) console.log(`   ${r.name.padEnd(20)} ${String(r.raw).padStart(8)} raw ` +
+    `${String(r.gzip).padStart(8)} gzip`);
+  console.log(`   ${"total".padEnd(20)} ${String(total.raw).padStart(8)} raw ` +
+    `${String(total.gzip).padStart(8)} gzip = ${fmt(total.gzip / 1024)} KiB (goal <= 400 KB)`);
+
+  const input = "n\n1.125 2.375\ny\n0.5 1.5 2.5\nn\n-1 0.5\ny\n3 2 4\nn\n10 20\ny\n" +
+    "-2.5 -3 -2\nn\n0.1 0.2\n";
+  const runs = 15;
+  const native = timeRuns(path.join(nativeBuild, "survey"), input, runs);
+  const node = timeRuns(path.join(wasmBuild, "node/survey"), input, runs);
+  console.log(`3. A whole scripted session (median of ${runs} runs each):`);
+  const nodeStart = timeRuns(process.execPath, "", runs, ["-e", "0"]);
+  console.log(`   node build ${fmt(node)} ms, native ${fmt(native, 2)} ms, ratio ${fmt(node / native)}x`);
+  console.log(`   (node itself starting and doing nothing: ${fmt(nodeStart)} ms)`);
+}
+
+main()
+  .catch((e) => {
+    console.error(e);
+    process.exitCode = 1;
+  })
+  .finally(() => fs.rmSync(scratch, { recursive: true, force: true }));

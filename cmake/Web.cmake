@@ -1,0 +1,71 @@
+# Web.cmake — the browser edition, built with the WebAssembly toolchain (make web): the program on
+# the browser host as one script for the page (the machine code inside it, so the page works when
+# opened from disk), the same program for node on the real file system (the tests hold it against
+# the native build), and the map tool's picture-making core for the page. The page itself is
+# put together in SURVEY_PAGE_DIR.
+set(SURVEY_PAGE_DIR ${PROJECT_SOURCE_DIR}/build-web CACHE PATH "Where make web puts the page")
+set(SURVEY_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "The native build the tests use")
+set(web_dir ${PROJECT_SOURCE_DIR}/web)
+
+# The program on the plain POSIX host has no use here.
+set_target_properties(survey PROPERTIES EXCLUDE_FROM_ALL ON)
+
+add_library(browser_console STATIC ${PROJECT_SOURCE_DIR}/src/textio/host/browser/browser_console.cpp)
+target_link_libraries(browser_console PUBLIC textio)
+
+# The run waits for a line from the page without blocking it: the wait suspends the program.
+set(web_program_options -sASYNCIFY=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+
+add_executable(survey_page ${web_dir}/main.cpp)
+target_link_libraries(survey_page PRIVATE survey_core browser_console)
+target_link_options(survey_page PRIVATE ${web_program_options} -sENVIRONMENT=web -sSINGLE_FILE=1
+  -sMODULARIZE=1 -sEXPORT_NAME=createSurvey -sEXPORTED_RUNTIME_METHODS=FS
+  "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err")
+add_dependencies(survey_page message_file)
+
+# For node, straight on the real file system and environment, started by a small script (so a
+# test can run it as it runs any program), with the message file beside it.
+set(node_dir ${PROJECT_BINARY_DIR}/node)
+add_executable(survey_node ${web_dir}/main.cpp)
+target_link_libraries(survey_node PRIVATE survey_core browser_console)
+target_link_options(survey_node PRIVATE ${web_program_options} -sENVIRONMENT=node -sNODERAWFS=1
+  -sSINGLE_FILE=1 "SHELL:--pre-js ${web_dir}/node_environment.js")
+set_target_properties(survey_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${node_dir}
+                                             OUTPUT_NAME survey)
+add_custom_command(TARGET survey_node POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/survey-node.sh ${node_dir}/survey
+  COMMAND ${CMAKE_COMMAND} -E copy ${SURVEY_MESSAGE_FILE} ${node_dir}/coord.err
+  VERBATIM)
+add_dependencies(survey_node message_file)
+
+# The map tool's core, without its command line; it reports a malformed file by exceptions.
+file(GLOB map_core_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/map/*.cpp)
+list(REMOVE_ITEM map_core_sources ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+add_executable(survey_map_page ${web_dir}/map.cpp ${map_core_sources})
+target_include_directories(survey_map_page PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(survey_map_page PRIVATE -fexceptions)
+target_link_options(survey_map_page PRIVATE -fexceptions -sENVIRONMENT=web -sSINGLE_FILE=1
+  -sMODULARIZE=1 -sEXPORT_NAME=createSurveyMap -sALLOW_MEMORY_GROWTH=1
+  -sEXPORTED_FUNCTIONS=_draw_coordinate_file,_picture_bytes,_picture_length,_malloc,_free)
+
+# The page: its own files, the terminal widget from the pinned npm packages, and the two scripts.
+set(xterm_dir ${web_dir}/node_modules/@xterm/xterm)
+add_custom_target(web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SURVEY_PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
+          ${xterm_dir}/lib/xterm.js ${xterm_dir}/css/xterm.css
+          $<TARGET_FILE_DIR:survey_page>/survey_page.js
+          $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${SURVEY_PAGE_DIR}
+  DEPENDS survey_page survey_map_page ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
+  VERBATIM)
+
+# The web tests (make web-test): the node build against the native program, and the page in
+# headless Chromium. They need the native build's program, map tool and end-to-end tests.
+enable_testing()
+add_test(NAME web.node_build_matches_native
+         COMMAND ${CMAKE_COMMAND} -E env SURVEY_SECOND_BINARY=${node_dir}/survey
+                 ${SURVEY_NATIVE_BUILD}/tests/e2e_tests --gtest_filter=Backends.*)
+add_test(NAME web.page_in_chromium
+         COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.mjs ${SURVEY_PAGE_DIR}
+                 ${SURVEY_NATIVE_BUILD})
+set_tests_properties(web.node_build_matches_native web.page_in_chromium PROPERTIES TIMEOUT 900)

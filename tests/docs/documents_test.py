@@ -1,0 +1,294 @@
+#!/usr/bin/env python3
+"""documents_test.py — what README.md and docs/survey.1 show is what the program does.
+
+    documents_test.py SOURCE_DIR SURVEY BUILD_DIR
+
+- Every block of README.md after a `<!-- checked: KIND INPUT -->` line is held against a real run
+  of SURVEY with that input: `output` (the block's lines appear together in what it prints, the
+  message file in reach), `bare` (the same without the message file), `terminal` (the same as a
+  terminal shows it, the answers echoed after their prompts), `coords` (the first lines of the
+  coordinate file). In the paragraph after `x kept`, "`A` keeps x = B" says that the root A
+  keeps the x B.
+- Every number of the tables a student may copy (the constants as written, the roots, what to
+  type) is plain ASCII and read by the program as the number it stands for: typed as a root, it
+  keeps the x that the number cut to four decimals gives (or one unit less, for a number stored
+  just below itself).
+- The "What to type" rows, answered in order, give the x, the bracket and the y of the table.
+- The constants' values are the exact values of the single-precision numbers.
+- The manual page's tables, as man shows them, hold the same numbers as the README's.
+- The limit of a number's length is the one both documents state.
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal
+from fractions import Fraction
+
+source_dir, survey, build_dir = sys.argv[1:4]
+readme_path = os.path.join(source_dir, "README.md")
+page_path = os.path.join(source_dir, "docs", "survey.1")
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+def run(answers, message_file=True):
+    """Runs the program in a private directory; returns (console text, coordinate lines)."""
+    with tempfile.TemporaryDirectory() as scratch:
+        env = {"TMPDIR": scratch, "PATH": (build_dir + ":" if message_file else "") + "/usr/bin:/bin"}
+        done = subprocess.run([survey], input=answers.encode(), stdout=subprocess.PIPE, cwd=scratch,
+                              env=env, timeout=60)
+        coords_path = os.path.join(scratch, "coords.dat")
+        coords = open(coords_path, "rb").read().decode() if os.path.exists(coords_path) else ""
+    return done.stdout.decode().replace("\r", ""), coords.replace("\r", "").splitlines()
+
+
+def as_terminal(console, answers):
+    """The console as a terminal shows it: each answer line echoed after the prompt that read it."""
+    lines = answers.splitlines(keepends=True)
+    view = ""
+    for piece in re.split(r"(\(y/n\) |next to it: |on the right: |Press Enter to Continue\.)",
+                          console):
+        view += piece
+        if re.fullmatch(r"\(y/n\) |next to it: |on the right: |Press Enter to Continue\.", piece):
+            view += lines.pop(0) if lines else ""
+    return view
+
+
+def contains_lines(text, block):
+    have = [line.rstrip() for line in text.split("\n")]
+    want = [line.rstrip() for line in block]
+    return any(have[i:i + len(want)] == want for i in range(len(have) - len(want) + 1))
+
+
+def answers_of(typed):
+    count, text = re.fullmatch(r"(?:(\d+)\*)?(.*)", typed).groups()
+    return int(count or 1) * text.encode().decode("unicode_escape")
+
+
+def x_kept(coords, location):
+    return Decimal(coords[5 * location + 1][2:].strip().replace("D", "E"))
+
+
+def fence_after(lines, index):
+    start = index + 1
+    while not lines[start].startswith("```"):
+        start += 1
+    end = start + 1
+    while not lines[end].startswith("```"):
+        end += 1
+    return lines[start + 1:end]
+
+
+def check_marked_blocks(lines):
+    checked = 0
+    for index, line in enumerate(lines):
+        found = re.fullmatch(r"<!-- checked: (\w+(?: kept)?) ?(.*?) -->", line.strip())
+        if not found:
+            continue
+        kind, typed = found.groups()
+        checked += 1
+        if kind == "x kept":
+            paragraph = " ".join(lines[index + 1:lines.index("", index)])
+            pairs = re.findall(r"`(\S+)` keeps\s+x = (-?[\d.]+)", paragraph)
+            pairs += re.findall(r"from `(\S+)` on .*? x is (-?[\d.]+)", paragraph)
+            if len(pairs) < 4:
+                fail(f"README line {index + 1}: {pairs} are not the four examples of the paragraph")
+            for root, x in pairs:
+                _, coords = run(f"n\n{root} 0\n")
+                if not coords or x_kept(coords, 0) != Decimal(x):
+                    fail(f"README line {index + 1}: {root} keeps {coords[1:2]}, not x = {x}")
+            continue
+        if kind == "installed":
+            continue  # the install test holds this list against an installation
+        block = fence_after(lines, index)
+        answers = answers_of(typed)
+        console, coords = run(answers, message_file=kind != "bare")
+        if kind == "terminal":
+            block = [b for b in block if not b.startswith("$ ")]
+            block[-1] = block[-1].removesuffix("...")
+            text = as_terminal(console, answers)
+        elif kind == "coords":
+            text = "\n".join(coords)
+        else:
+            text = console
+        if not contains_lines(text, block):
+            fail(f"README line {index + 1}: the block is not what a run with {typed!r} shows:\n"
+                 + "\n".join(block) + "\n--- the run shows ---\n" + text)
+    if checked < 6:
+        fail(f"only {checked} checked blocks found in README.md")
+
+
+def markdown_table(lines, header_start):
+    """The rows (lists of cells) of the README table whose header line starts with header_start."""
+    start = next(i for i, line in enumerate(lines) if line.startswith(header_start))
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip().strip("`") for cell in line.strip().strip("|").split("|")])
+    return rows
+
+
+NUMBER = re.compile(r"-?\d+(\.\d+)?")
+
+
+def check_plain(where, text):
+    if not NUMBER.fullmatch(text):
+        fail(f"{where}: {text!r} is not a plain ASCII number")
+        return False
+    return True
+
+
+def cut_to_four(text):
+    """The number cut toward zero to four decimals, and the one unit less in magnitude."""
+    value = Decimal(text)
+    cut = value.copy_abs().quantize(Decimal("0.0001"), rounding="ROUND_DOWN").copy_sign(value)
+    return {cut, cut - Decimal("0.0001").copy_sign(value)}
+
+
+def check_read_as_themselves(numbers):
+    """Each number, typed as a root, keeps its own x."""
+    numbers = list(dict.fromkeys(numbers))
+    for start in range(0, len(numbers), 7):
+        group = numbers[start:start + 7]
+        padded = group + [group[0]] * (7 - len(group))
+        _, coords = run("".join(f"n\n{n} 0\n" for n in padded))
+        for location, n in enumerate(group):
+            kept = x_kept(coords, location) if len(coords) >= 5 * location + 2 else None
+            if kept not in cut_to_four(n):
+                fail(f"{n} typed as a root keeps x = {kept}, not {n} cut to four decimals")
+
+
+def single_precision_exactly(written):
+    """The single-precision number nearest to the decimal `written`, as an exact decimal."""
+    target = Fraction(written)
+    bits = struct.unpack("<I", struct.pack("<f", float(written)))[0]
+    candidates = [struct.unpack("<f", struct.pack("<I", b))[0] for b in (bits - 1, bits, bits + 1)]
+    nearest = min(candidates, key=lambda c: abs(Fraction(c) - target))
+    return str(Decimal(nearest))
+
+
+def check_constants(rows, where):
+    for written, used in rows:
+        if used != single_precision_exactly(written):
+            fail(f"{where}: {written} is used as {single_precision_exactly(written)}, not {used}")
+
+
+def bracket_and_y(console, coords, location):
+    values = re.findall(r"The value (?:of|for) x[01] is:\s+(\S+)(?:\s+and the value of x1 is:\s+(\S+))?",
+                        console)
+    # One line "x0 ... x1" after n, two lines after y: flatten to the location's pair.
+    flat = [v for pair in values for v in pair if v]
+    low, high = (Decimal(v.replace("D", "E")) for v in flat[2 * location:2 * location + 2])
+    y = Decimal(coords[5 * location + 2][2:].strip().replace("D", "E"))
+    return low, high, y
+
+
+def same_shown(shown, value):
+    """`value` written with as many decimals as `shown` has is `shown`."""
+    decimals = len(shown.split(".")[1]) if "." in shown else 0
+    return value.quantize(Decimal(1).scaleb(-decimals)) == Decimal(shown)
+
+
+def check_what_to_type(rows, where):
+    sessions = [(rows[:7], range(7)), ([rows[7]] + rows[:6], [0])]
+    for session_rows, locations in sessions:
+        answers = "".join(f"{r[1]}\n{r[2]}\n" for r in session_rows)
+        console, coords = run(answers)
+        for location in locations:
+            row = session_rows[location]
+            low, high, y = bracket_and_y(console, coords, location)
+            bracket = re.fullmatch(r"\[(\S+), (\S+)\]", row[4])
+            if x_kept(coords, location) != Decimal(row[3]):
+                fail(f"{where}, root {row[0]}: x kept is {x_kept(coords, location)}, not {row[3]}")
+            if not (bracket and same_shown(bracket[1], low) and same_shown(bracket[2], high)):
+                fail(f"{where}, root {row[0]}: the bracket shown is [{low}, {high}], not {row[4]}")
+            if not same_shown(row[5], y):
+                fail(f"{where}, root {row[0]}: y is {y}, not {row[5]}")
+
+
+def check_digit_limit(page_text, readme):
+    """"The sign and the digits ... at most 30 characters (the point and the exponent do not
+    count)": 30 digits and a point with 30 digits are read, a sign and 30 digits are not."""
+    readme = " ".join(readme.split())
+    if "at most 30 characters" not in page_text or "more than 30 characters" not in readme:
+        fail("the documents no longer state the limit of 30 characters this test holds them to")
+    digits = "123456789012345678901234567890"
+    for number, accepted in [(digits, True), ("." + digits, True), (digits + "E-5", True),
+                             ("+" + digits, False), ("-" + digits, False)]:
+        console, _ = run(f"n\n{number} 0\n")
+        if ("not a valid number" not in console) != accepted:
+            fail(f"{number} is {'refused' if accepted else 'read'}, against the stated limit")
+
+
+def rendered_page():
+    text = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-P-cbou", page_path],
+                          stdout=subprocess.PIPE, env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80"},
+                          check=True).stdout.decode()
+    return text.splitlines()
+
+
+def page_table(page, header_words):
+    """The rows after the rendered line that starts with header_words, up to an empty line."""
+    start = next(i for i, line in enumerate(page) if line.split()[:len(header_words)] == header_words)
+    rows = []
+    for line in page[start + 1:]:
+        if not line.strip():
+            break
+        rows.append(line.split())
+    return rows
+
+
+def main():
+    source = open(readme_path, encoding="utf-8").read()
+    lines = source.splitlines()
+    if "\u2212" in source:
+        fail("README.md writes a minus sign that is not the ASCII '-'")
+    check_marked_blocks(lines)
+
+    constants = markdown_table(lines, "| written")
+    roots = markdown_table(lines, "| root     | more digits")
+    to_type = markdown_table(lines, "| root    | answer")
+    check_constants(constants, "README constants")
+    # The exact values are for reading: most have more digits than one number may have.
+    copied = [row[0] for row in constants]
+    copied += [c for row in roots for c in row if c != "none"]
+    copied += [n for row in to_type for n in [row[0], row[3]] + row[2].split()]
+    copied += [n for row in to_type for n in re.findall(r"-?[\d.]+", row[4])] + [r[5] for r in to_type]
+    plain = [n for n in copied if check_plain("README table", n)]
+    check_read_as_themselves(plain)
+    check_what_to_type(to_type, "README What to type")
+
+    page = rendered_page()
+    page_constants = page_table(page, ["written", "value", "used"])
+    page_roots = page_table(page, ["root", "more", "digits"])
+    page_to_type = page_table(page, ["root", "answer", "then", "type"])
+    check_constants(page_constants, "survey.1 constants")
+    if page_constants != constants:
+        fail(f"survey.1's constants {page_constants} differ from README's {constants}")
+    if [[c for c in row if c != "none"] for row in page_roots] != \
+            [[c for c in row if c != "none"] for row in roots]:
+        fail(f"survey.1's roots {page_roots} differ from README's {roots}")
+    readme_to_type = [[r[0], r[1]] + r[2].split() + [r[3], r[5]] for r in to_type]
+    if page_to_type != readme_to_type:
+        fail(f"survey.1's What to type {page_to_type} differs from README's {readme_to_type}")
+    check_digit_limit(" ".join(open(page_path, encoding="utf-8").read().split()), source)
+    for row in page_constants + page_roots + page_to_type:
+        for cell in row:
+            if cell not in ("none", "n", "y"):
+                check_plain("survey.1 as man shows it", cell)
+
+    if failures:
+        print(f"{len(failures)} failure(s)", file=sys.stderr)
+        sys.exit(1)
+    print(f"{len(plain)} table numbers read back; the checked blocks and tables match real runs")
+
+
+main()

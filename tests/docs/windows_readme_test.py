@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""windows_readme_test.py — the Windows zip's README.txt, made from README.md, is a plain text a
+Windows student can open and follow, and tells the same roots and notes as README.md.
+
+    windows_readme_test.py SOURCE_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+source_dir = sys.argv[1]
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+with tempfile.TemporaryDirectory() as scratch:
+    made = os.path.join(scratch, "README.txt")
+    subprocess.run([sys.executable, os.path.join(source_dir, "tools", "make_windows_readme.py"),
+                    os.path.join(source_dir, "README.md"), "1.0.0", made], check=True)
+    raw = open(made, "rb").read()
+readme = open(os.path.join(source_dir, "README.md"), encoding="utf-8").read()
+
+# Notepad of every Windows version: ASCII, every line ended by CR LF.
+if not raw.isascii():
+    fail("README.txt is not plain ASCII")
+if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
+    fail("README.txt has a line end that is not CR LF")
+text = raw.decode("ascii").replace("\r\n", "\n")
+
+# Windows first: the steps in order, and nothing that only works on Linux.
+steps = ["Extract All", "cmd", "mkdir c:\\temp", "Run survey.exe", "survey.exe < answers.txt",
+         "c:\\temp\\coords.dat", "survey-map.exe c:\\temp\\coords.dat"]
+at = 0
+for step in steps:
+    at = text.replace("\n", " ").find(step, at)
+    if at < 0:
+        fail(f"the Windows steps {steps} are missing {step!r} or have it out of order")
+        break
+for linux in ["TMPDIR", "/tmp", "/dev/", "Linux", "make run", "apt-get", "build/", "Ctrl-D", "man -l"]:
+    if linux in text:
+        fail(f"README.txt sends a Windows student to {linux!r}")
+# No Markdown left, so no link that leads nowhere and no picture that is not there.
+for mark in ["](", "<!--", "```", "**", "docs/"]:
+    if mark in text:
+        fail(f"README.txt still holds Markdown: {mark!r}")
+
+# The same roots: every row of README.md's tables, cell for cell.
+def markdown_rows(header_start):
+    lines = readme.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith(header_start))
+    rows = []
+    for line in lines[start + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([c.strip().strip("`") for c in line.strip().strip("|").split("|")])
+    return rows
+
+
+for header in ["| root     | more digits", "| root    | answer", "| written"]:
+    for row in markdown_rows(header):
+        if not re.search(r"^\s+" + r"\s+".join(re.escape(c) for c in row) + r"\s*$", text,
+                         re.MULTILINE):
+            fail(f"README.txt lacks the table row {row}")
+
+# The same notes: every note of README.md with the same number and error, in the same order; a
+# note's Windows wording when README.md gives one, otherwise its own words.
+readme_notes = re.findall(r"^- \*\*Note (\d\.\d), error (\d+)\.\*\*", readme, re.MULTILINE)
+text_notes = re.findall(r"^- Note (\d\.\d), error (\d+)\.", text, re.MULTILINE)
+if not readme_notes or readme_notes != text_notes:
+    fail(f"the notes differ: README.md {readme_notes}, README.txt {text_notes}")
+if "- Note 1.1, error 137." not in text or "mkdir c:\\temp, or" not in text.replace("\n  ", " "):
+    fail("note 1.1 does not tell a Windows student to mkdir c:\\temp")
+
+if failures:
+    sys.exit(f"{len(failures)} failure(s)")
+print(f"README.txt: {len(text.splitlines())} lines, {len(text_notes)} notes, the tables of README.md")

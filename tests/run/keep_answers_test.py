@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""keep_answers_test.py — `make run`'s relay at a terminal, typed at as a student types.
+
+    keep_answers_test.py KEEP_ANSWERS SURVEY BUILD_DIR
+
+Each session runs in a pseudo-terminal of its own (the student's terminal) with a private TMPDIR,
+and types each line only after the prompt that asks for it. Checked:
+- the screen shows the same bytes as the program run directly at that terminal;
+- the answers file holds the lines as edited (a backspace taken back), up to the one with the
+  typo, without the Enter that ended the pause, and the program reading that file writes the
+  same coordinate file;
+- Ctrl-C ends the program, and the relay, by SIGINT: the lines read so far are kept;
+- without a terminal the relay runs the program as it is and keeps nothing.
+"""
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+keep_answers, survey, build_dir = (os.path.abspath(a) for a in sys.argv[1:4])
+failures = []
+PROMPTS = (b"(y/n) ", b"next to it: ", b"on the right: ", b"Press Enter to Continue.")
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message, file=sys.stderr)
+
+
+def environment(scratch):
+    env = {"PATH": build_dir + ":/usr/bin:/bin", "TMPDIR": scratch, "TERM": "dumb"}
+    return env
+
+
+def session(command, scratch, keys):
+    """Runs command at a new terminal; keys are (bytes to type, wait for a prompt first).
+
+    Returns (screen bytes, wait status)."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(scratch)
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+            os.execve(command[0], command, environment(scratch))
+        finally:
+            os._exit(127)
+    screen = b""
+    waited_for = 0
+
+    def read_until(predicate, seconds=60):
+        nonlocal screen
+        deadline = time.monotonic() + seconds
+        while not predicate() and time.monotonic() < deadline:
+            ready, _, _ = select.select([terminal], [], [], 0.2)
+            if ready:
+                try:
+                    chunk = os.read(terminal, 4096)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                screen += chunk
+
+    for typed in keys:
+        # Wait for the next prompt the program writes, then type the line.
+        waited_for += 1
+        read_until(lambda: sum(screen.count(p) for p in PROMPTS) >= waited_for)
+        os.write(terminal, typed)
+    read_until(lambda: False, seconds=2 if not keys else 0.5)
+    _, status = os.waitpid(pid, 0)
+    read_until(lambda: False, seconds=0.2)
+    os.close(terminal)
+    return screen, status
+
+
+def coordinates(scratch):
+    path = os.path.join(scratch, "coords.dat")
+    return open(path, "rb").read() if os.path.exists(path) else None
+
+
+TYPED = [b"n\n", b"-3.000000 -1.613647\n", b"y\n", b"-1.613647 -3.00000x\x7f0 -1.613153\n", b"y\n",
+         b"-1.613153 -1.613647 -1.26863a\n", b"\n"]
+KEPT = (b"n\n-3.000000 -1.613647\ny\n-1.613647 -3.000000 -1.613153\ny\n"
+        b"-1.613153 -1.613647 -1.26863a\n")
+
+with tempfile.TemporaryDirectory() as direct, tempfile.TemporaryDirectory() as relayed, \
+        tempfile.TemporaryDirectory() as replayed:
+    answers = os.path.join(relayed, "answers.txt")
+    screen_direct, status_direct = session([survey], direct, TYPED)
+    screen_relayed, status_relayed = session([keep_answers, answers, survey], relayed, TYPED)
+    if not os.WIFEXITED(status_relayed) or os.WEXITSTATUS(status_relayed) != 4:
+        fail(f"a run ending at a typo: wait status {status_relayed}, not an exit with 4")
+    if status_direct != status_relayed:
+        fail(f"wait status {status_relayed} through the relay, {status_direct} without")
+    if screen_direct != screen_relayed:
+        fail("the screen differs through the relay:\n"
+             f"{screen_direct!r}\n--- through the relay ---\n{screen_relayed!r}")
+    kept = open(answers, "rb").read() if os.path.exists(answers) else None
+    if kept != KEPT:
+        fail(f"answers kept: {kept!r}, not {KEPT!r}")
+    with open(answers, "rb") as kept_file:
+        subprocess.run([survey], stdin=kept_file, stdout=subprocess.DEVNULL, cwd=replayed,
+                       env=environment(replayed), timeout=60)
+    if coordinates(replayed) != coordinates(relayed) or not coordinates(relayed):
+        fail("the program reading the kept answers writes another coordinate file")
+
+with tempfile.TemporaryDirectory() as interrupted:
+    answers = os.path.join(interrupted, "answers.txt")
+    keys = [b"n\n", b"1.125 2.375\n", b"y\n", b"1.5\x03"]
+    _, status = session([keep_answers, answers, survey], interrupted, keys)
+    if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != signal.SIGINT:
+        fail(f"Ctrl-C: wait status {status}, not the end by SIGINT")
+    kept = open(answers, "rb").read() if os.path.exists(answers) else None
+    if kept != b"n\n1.125 2.375\ny\n":
+        fail(f"Ctrl-C: answers kept {kept!r}")
+    if coordinates(interrupted) != b"":
+        fail(f"Ctrl-C: the coordinate file is {coordinates(interrupted)!r}, not empty")
+
+with tempfile.TemporaryDirectory() as piped:
+    answers = os.path.join(piped, "answers.txt")
+    done = subprocess.run([keep_answers, answers, survey], input=b"n\n1.125 2.375\n" * 7,
+                          stdout=subprocess.PIPE, cwd=piped, env=environment(piped), timeout=60)
+    if done.returncode != 0 or not done.stdout.endswith(b"Press Enter to Continue."):
+        fail(f"without a terminal: status {done.returncode}, output ending {done.stdout[-40:]!r}")
+    if os.path.exists(answers):
+        fail("without a terminal the relay kept an answers file")
+
+if failures:
+    sys.exit(f"{len(failures)} failure(s)")
+print("the relay keeps the answers, shows the same screen, and ends as the program does")

@@ -1,0 +1,297 @@
+// page_test.mjs — the built page in a real (headless) Chromium, typed at as a student types, held
+// against the native program given the same answers: the terminal's text, the downloaded
+// coordinate file, the map, a run ended by an illegal answer and the run again with corrected
+// answers. Leaves a screenshot of the finished page in the page's folder.
+//
+// usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, "../../web/package.json"));
+const puppeteer = require("puppeteer-core");
+
+const [pageDir, nativeBuild] = process.argv.slice(2).map((p) => path.resolve(p));
+const nativeProgram = path.join(nativeBuild, "survey");
+const nativeMap = path.join(nativeBuild, "survey-map");
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "survey-page-test-"));
+
+// A complete session; the second line is typed with two slips that Backspace corrects, the last
+// one at the line's end (where nothing typed after it would hide a character left on the screen).
+const completeKeys = [
+  "n", "1.13\b25 2.3759\b", "y", "0.5 1.5 2.5", "n", "-1 0.5", "y", "3 2 4", "n", "10 20", "y",
+  "-2.5 -3 -2", "n", "0.1 0.2", "",
+];
+const completeAnswers = "n\n1.125 2.375\ny\n0.5 1.5 2.5\nn\n-1 0.5\ny\n3 2 4\nn\n10 20\ny\n" +
+  "-2.5 -3 -2\nn\n0.1 0.2\n\n";
+// Letters where a number belongs end the run with the report.
+const illegalKeys = ["n", "1.125 2.375", "y", "abc", ""];
+const correctedAnswers = completeAnswers;
+// The end-of-input key at the start of a line, after one location.
+const END_OF_INPUT = "\x04";
+const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
+
+const results = [];
+function check(name, what, pass, detail = "") {
+  results.push({ name, what, pass });
+  console.log(`${pass ? "PASS" : "FAIL"}  ${name}: ${what}${pass || !detail ? "" : "\n      " + detail}`);
+}
+
+function freshDir(name) {
+  const dir = path.join(scratch, name);
+  fs.mkdirSync(dir);
+  return dir;
+}
+
+// The native program at a terminal, typed at with the same keys (Backspace as DEL).
+function nativeAtTerminal(name, keys) {
+  const dir = freshDir(name);
+  const keysFile = path.join(dir, "keys");
+  fs.writeFileSync(keysFile, keys.map((k) => k.replaceAll("\b", "\x7f")).join("\n") + "\n");
+  const run = spawnSync("python3", [path.join(here, "terminal_session.py"), nativeProgram, dir,
+    keysFile], { env: { ...process.env, PATH: `${nativeBuild}:${process.env.PATH}` },
+    maxBuffer: 1 << 24 });
+  return { transcript: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
+}
+
+// The native program with its standard input redirected from a file.
+function nativeFromFile(name, answersFile) {
+  const dir = freshDir(name);
+  const run = spawnSync(nativeProgram, [], { cwd: dir, input: fs.readFileSync(answersFile),
+    env: { ...process.env, TMPDIR: dir, PATH: `${nativeBuild}:${process.env.PATH}` } });
+  return { output: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
+}
+
+function readIfAny(file) {
+  return fs.existsSync(file) ? fs.readFileSync(file) : null;
+}
+
+function nativeMapOf(coords, name) {
+  const dir = freshDir(name);
+  fs.writeFileSync(path.join(dir, "coords.dat"), coords);
+  const svg = path.join(dir, "coords.svg");
+  spawnSync(nativeMap, [path.join(dir, "coords.dat"), "-o", svg]);
+  return fs.readFileSync(svg);
+}
+
+const sameBytes = (a, b) => a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
+
+async function waitFor(page, predicate, what, timeout = 60000) {
+  try {
+    await page.waitForFunction(predicate, { timeout, polling: 20 });
+  } catch (e) {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+async function typeLine(page, keys) {
+  await waitFor(page, () => window.surveyPage.waiting(), "the program to wait for a line");
+  await page.evaluate(() => window.surveyPage.settled());
+  for (const key of keys) {
+    if (key === "\b") await page.keyboard.press("Backspace");
+    else if (key === END_OF_INPUT) await pressEndOfInput(page);
+    else await page.keyboard.type(key);
+  }
+  if (!keys.endsWith(END_OF_INPUT)) await page.keyboard.press("Enter");
+}
+
+async function pressEndOfInput(page) {
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyD");
+  await page.keyboard.up("Control");
+}
+
+async function typeSession(page, keys) {
+  for (const line of keys) await typeLine(page, line);
+  await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run to end");
+}
+
+// The text a terminal shows for the native transcript, drawn by the page's own terminal widget.
+async function rendered(page, bytes) {
+  return page.evaluate(async (list) => {
+    const box = document.createElement("div");
+    document.body.append(box);
+    const term = new Terminal({ cols: 80, rows: 30, scrollback: 5000 });
+    term.open(box);
+    await new Promise((resolve) => term.write(new Uint8Array(list), resolve));
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
+    while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+    term.dispose();
+    box.remove();
+    return lines.join("\n");
+  }, [...bytes]);
+}
+
+async function download(page, client, selector, name) {
+  const dir = freshDir(name);
+  await client.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
+  await page.click(selector);
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
+    const done = fs.readdirSync(dir).filter((f) => !f.endsWith(".crdownload"));
+    if (done.length > 0) return { file: done[0], bytes: fs.readFileSync(path.join(dir, done[0])) };
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return { file: null, bytes: null };
+}
+
+// The page's folder served over HTTP, as any static web server serves it.
+function serve(dir) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+  const server = http.createServer((request, response) => {
+    const name = path.join(dir, path.normalize(decodeURIComponent(new URL(request.url,
+      "http://localhost").pathname)));
+    if (!name.startsWith(dir) || !fs.existsSync(name) || !fs.statSync(name).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(name)] ?? "application/octet-stream" });
+    response.end(fs.readFileSync(name));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--headless", "--disable-gpu", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      `--user-data-dir=${freshDir("profile")}`],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 1400 });
+    const client = await page.createCDPSession();
+    const pageErrors = [];
+    page.on("pageerror", (e) => pageErrors.push(String(e)));
+    const requests = [];
+    page.on("request", (r) => requests.push(r.url()));
+    await page.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+
+    // A complete session typed at the terminal.
+    await typeSession(page, completeKeys);
+    const native = nativeAtTerminal("complete", completeKeys);
+    const screen = await page.evaluate(() => window.surveyPage.screenText());
+    const expected = await rendered(page, native.transcript);
+    check("complete session", "terminal text vs native program at a terminal", screen === expected,
+      `page:\n${screen}\nnative:\n${expected}`);
+    const status = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      document.getElementById("status").textContent]);
+    check("complete session", "exit status 0 (native too), said in words",
+      status[0] === 0 && native.status === 0 && status[1].includes("ended normally"), String(status));
+    const coords = await download(page, client, "#coords-link", "coords-download");
+    check("complete session", "downloaded coords.dat byte for byte vs native",
+      coords.file === "coords.dat" && sameBytes(coords.bytes, native.coords),
+      `file ${coords.file}, ${coords.bytes?.length} vs ${native.coords?.length} bytes`);
+    const mapBytes = await page.evaluate(() => [...window.surveyPage.observed.mapBytes]);
+    const nativeSvg = nativeMapOf(native.coords, "complete-map");
+    const inline = await page.evaluate(() => document.querySelector("#map > svg") !== null);
+    check("complete session", "map SVG bytes vs survey-map's for that file, shown inline",
+      sameBytes(mapBytes, nativeSvg) && inline, `${mapBytes.length} vs ${nativeSvg.length} bytes`);
+    const answers = await page.$eval("#answers", (a) => a.value);
+    check("complete session", "answers box holds the corrected lines", answers === completeAnswers,
+      JSON.stringify(answers));
+    await page.screenshot({ path: path.join(pageDir, "screenshot.png"), fullPage: true });
+
+    // A session ended by an illegal answer.
+    await page.click("#start-over");
+    await typeSession(page, illegalKeys);
+    const nativeIllegal = nativeAtTerminal("illegal", illegalKeys);
+    const illegalScreen = await page.evaluate(() => window.surveyPage.screenText());
+    check("illegal answer", "terminal text (the report) vs native program at a terminal",
+      illegalScreen === (await rendered(page, nativeIllegal.transcript)) &&
+        illegalScreen.includes("error"), illegalScreen);
+    const illegalStatus = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      document.getElementById("status").textContent]);
+    check("illegal answer", "exit status 4 (native too), said in words",
+      illegalStatus[0] === 4 && nativeIllegal.status === 4 &&
+        illegalStatus[1].includes("exit status 4"), String(illegalStatus));
+
+    // The answers corrected in the box, run again, and downloaded.
+    await page.$eval("#answers", (box, text) => {
+      box.value = text;
+      box.dispatchEvent(new Event("input"));
+    }, correctedAnswers);
+    await page.click("#run-again");
+    await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
+    const answersFile = await download(page, client, "#answers-link", "answers-download");
+    check("run again", "downloaded answers.txt is the edited box", answersFile.file === "answers.txt" &&
+      answersFile.bytes?.toString() === correctedAnswers, String(answersFile.file));
+    const answersPath = path.join(scratch, "answers.txt");
+    fs.writeFileSync(answersPath, answersFile.bytes ?? "");
+    const nativeRedirected = nativeFromFile("again", answersPath);
+    const againOutput = await page.evaluate(() => [...window.surveyPage.observed.output]);
+    check("run again", "console bytes vs native `survey < answers.txt`",
+      sameBytes(againOutput, nativeRedirected.output),
+      `${againOutput.length} vs ${nativeRedirected.output.length} bytes`);
+    const againCoords = await download(page, client, "#coords-link", "again-coords");
+    check("run again", "coords.dat and exit status vs native `survey < answers.txt`",
+      sameBytes(againCoords.bytes, nativeRedirected.coords) && nativeRedirected.status === 0 &&
+        (await page.evaluate(() => window.surveyPage.observed.exitStatus)) === 0);
+    // Ctrl-D at the start of a line ends the input.
+    await page.click("#start-over");
+    await typeSession(page, endedKeys);
+    const nativeEnded = nativeAtTerminal("ended", endedKeys);
+    const endedScreen = await page.evaluate(() => window.surveyPage.screenText());
+    const endedStatus = await page.evaluate(() => window.surveyPage.observed.exitStatus);
+    check("Ctrl-D at a line start", "terminal text and exit status vs native program at a terminal",
+      endedScreen === (await rendered(page, nativeEnded.transcript)) &&
+        endedStatus === nativeEnded.status && endedStatus !== 0, `${endedStatus}\n${endedScreen}`);
+
+    // A whole session pasted at once, its lines ended by CR LF: one line end each.
+    await page.click("#start-over");
+    await waitFor(page, () => window.surveyPage.waiting(), "the first prompt");
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      document.querySelector("#terminal textarea").dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    }, completeAnswers.replaceAll("\n", "\r\n"));
+    await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the pasted run");
+    const pasted = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords]]);
+    const pastedAnswers = await page.$eval("#answers", (a) => a.value);
+    check("pasted block (CR LF)", "answers, coords.dat and exit status vs the typed session",
+      pasted[0] === 0 && sameBytes(pasted[1], native.coords) && pastedAnswers === completeAnswers,
+      JSON.stringify(pastedAnswers));
+
+    // The same page served over HTTP: a whole typed session gives the same file.
+    const server = await serve(pageDir);
+    const local = `http://127.0.0.1:${server.address().port}/`;
+    try {
+      await page.goto(`${local}index.html`);
+      await typeSession(page, completeKeys);
+      const served = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+        [...window.surveyPage.observed.coords], window.surveyPage.screenText()]);
+      check("served over HTTP", "terminal text, coords.dat and exit status vs native",
+        served[0] === 0 && sameBytes(served[1], native.coords) && served[2] === expected);
+    } finally {
+      server.close();
+    }
+    const fetched = requests.filter((url) => !/^(file|data|blob):/.test(url) && !url.startsWith(local));
+    check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
+      fetched.length === 0, fetched.join("\n"));
+
+    check("whole page", "no uncaught error in the page", pageErrors.length === 0, pageErrors.join("\n"));
+  } finally {
+    await browser.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  const failed = results.filter((r) => !r.pass).length;
+  console.log(`${results.length - failed} of ${results.length} checks passed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.error(e);
+  fs.rmSync(scratch, { recursive: true, force: true });
+  process.exit(1);
+});

@@ -1,0 +1,233 @@
+// keep_answers.cpp — runs a console program at the terminal and keeps a copy of the lines typed
+// for it, so that a second run can take them from a file after a typo is corrected:
+//
+//   keep_answers ANSWERS PROGRAM [ARGUMENT...]
+//
+// The program's standard input is a pseudo-terminal, so it still sees a console (and pauses at its
+// end); its standard output and error stay the real terminal, so every byte it writes reaches the
+// screen as it is. The lines are typed and edited at the real terminal in its own line mode, and
+// each finished line is passed on and kept. ANSWERS ends up holding the lines the program read,
+// without the one that ended its closing pause, in a form `PROGRAM < ANSWERS` reads the same way.
+//
+// The program runs in a process group of its own in the terminal's foreground, so Ctrl-C reaches
+// it and not the make or shell that started this. A program ended by a signal ends this the same
+// way; otherwise the exit status is the program's.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int child_exit_pipe[2] = {-1, -1};
+
+void note_child_exit(int) {
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t ignored = write(child_exit_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// The signals a terminal sends to its foreground group, and the ones a background group gets
+// when it touches the terminal: ignored here, as they were on entry in the program.
+constexpr int terminal_signals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
+struct saved_dispositions {
+  struct sigaction actions[std::size(terminal_signals)];
+};
+
+saved_dispositions ignore_terminal_signals() {
+  saved_dispositions saved{};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (std::size_t i = 0; i < std::size(terminal_signals); ++i)
+    sigaction(terminal_signals[i], &ignore, &saved.actions[i]);
+  return saved;
+}
+
+// Suspending would stop the program with the terminal still given to it and nobody to take it
+// back, so Ctrl-Z is ignored in the program too.
+void restore_for_program(const saved_dispositions& saved) {
+  for (std::size_t i = 0; i < std::size(terminal_signals); ++i)
+    if (terminal_signals[i] != SIGTSTP) sigaction(terminal_signals[i], &saved.actions[i], nullptr);
+}
+
+// The pseudo-terminal reads whole lines and neither echoes (the real terminal already has) nor
+// turns bytes into signals.
+bool make_line_terminal(int& controller, int& program_side, char& end_of_file) {
+  if (openpty(&controller, &program_side, nullptr, nullptr, nullptr) != 0) return false;
+  termios modes{};
+  if (tcgetattr(program_side, &modes) != 0) return false;
+  modes.c_lflag |= ICANON;
+  modes.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
+  modes.c_oflag &= ~OPOST;
+  end_of_file = static_cast<char>(modes.c_cc[VEOF]);
+  fcntl(controller, F_SETFD, FD_CLOEXEC);
+  return tcsetattr(program_side, TCSANOW, &modes) == 0;
+}
+
+// The typed text, as passed on; `last_line_start` is where the last line passed on begins.
+struct typed_text {
+  std::string text;
+  std::size_t last_line_start = 0;
+  bool ended_by_end_of_file = false;
+};
+
+void keep(int answers_fd, const std::string& text) {
+  if (answers_fd < 0) return;
+  if (ftruncate(answers_fd, 0) == 0) {
+    lseek(answers_fd, 0, SEEK_SET);
+    write_all(answers_fd, text.data(), text.size());
+  }
+}
+
+// Passes the terminal's lines on until the program ends; returns its wait status.
+int relay(pid_t program, int controller, char end_of_file, int answers_fd, typed_text& typed) {
+  bool terminal_open = true;
+  for (;;) {
+    pollfd watched[2] = {{child_exit_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (poll(watched, terminal_open ? 2 : 1, -1) < 0 && errno != EINTR) break;
+    int status = 0;
+    if (waitpid(program, &status, WNOHANG) == program) return status;
+    if (!terminal_open || (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // Ctrl-D at the start of a line, or a terminal that went away: the program reads an end.
+      write_all(controller, &end_of_file, 1);
+      typed.ended_by_end_of_file = true;
+      if (got < 0 || (watched[1].revents & POLLHUP) != 0) terminal_open = false;
+      continue;
+    }
+    const std::size_t size = static_cast<std::size_t>(got);
+    typed.last_line_start = typed.text.size();
+    typed.ended_by_end_of_file = false;
+    typed.text.append(buffer, size);
+    write_all(controller, buffer, size);
+    // Ctrl-D after some characters hands them over without a line end.
+    if (buffer[size - 1] != '\n') write_all(controller, &end_of_file, 1);
+    keep(answers_fd, typed.text);
+  }
+  int status = 0;
+  waitpid(program, &status, 0);
+  return status;
+}
+
+// What the program read: the lines still waiting in the pseudo-terminal are left out, and so is
+// the line that ended the pause of a program that ran to its end.
+std::string answers_read(typed_text& typed, int program_side, int status) {
+  int unread = 0;
+  if (ioctl(program_side, FIONREAD, &unread) == 0 && unread > 0 &&
+      static_cast<std::size_t>(unread) <= typed.text.size()) {
+    typed.text.resize(typed.text.size() - static_cast<std::size_t>(unread));
+    typed.ended_by_end_of_file = false;
+  }
+  if (WIFEXITED(status) && !typed.ended_by_end_of_file && !typed.text.empty()) {
+    const std::size_t end = typed.text.size() - 1;
+    const std::size_t previous_line_end =
+        end == 0 ? std::string::npos : typed.text.rfind('\n', end - 1);
+    typed.text.resize(previous_line_end == std::string::npos ? 0 : previous_line_end + 1);
+  }
+  return typed.text;
+}
+
+int run_directly(char** program) {
+  execvp(program[0], program);
+  std::fprintf(stderr, "keep_answers: cannot run %s: %s\n", program[0], std::strerror(errno));
+  return 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: keep_answers ANSWERS PROGRAM [ARGUMENT...]\n");
+    return 2;
+  }
+  char** program = argv + 2;
+  // Without a terminal there is nothing to relay, and from the background the terminal is not
+  // ours to hand over: the program reads its input as it is.
+  if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp())
+    return run_directly(program);
+
+  const int answers_fd = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (answers_fd < 0)
+    std::fprintf(stderr, "keep_answers: cannot keep the answers in %s: %s\n", argv[1],
+                 std::strerror(errno));
+  int controller = -1;
+  int program_side = -1;
+  char end_of_file = 4;
+  if (!make_line_terminal(controller, program_side, end_of_file) ||
+      pipe2(child_exit_pipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "keep_answers: no pseudo-terminal: %s\n", std::strerror(errno));
+    return run_directly(program);
+  }
+  struct sigaction on_child {};
+  on_child.sa_handler = note_child_exit;
+  sigemptyset(&on_child.sa_mask);
+  on_child.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &on_child, nullptr);
+
+  const saved_dispositions saved = ignore_terminal_signals();
+  // A terminal that cannot be handed over stays with the group it has; the program then shares
+  // its signals with the caller, as it would without this relay.
+  const pid_t starting_group = tcgetpgrp(STDIN_FILENO);
+  const pid_t own_group = getpgrp();
+  setpgid(0, 0);
+  const bool in_foreground = tcsetpgrp(STDIN_FILENO, getpgrp()) == 0;
+  if (!in_foreground) setpgid(0, own_group);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    restore_for_program(saved);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &default_action, nullptr);
+    dup2(program_side, STDIN_FILENO);
+    close(program_side);
+    _exit(run_directly(program));
+  }
+  typed_text typed;
+  const int status = child < 0 ? 0 : relay(child, controller, end_of_file, answers_fd, typed);
+  if (in_foreground) tcsetpgrp(STDIN_FILENO, starting_group);
+  keep(answers_fd, answers_read(typed, program_side, status));
+  if (child < 0) {
+    std::fprintf(stderr, "keep_answers: cannot start %s: %s\n", program[0], std::strerror(errno));
+    return 127;
+  }
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    std::signal(signal_number, SIG_DFL);
+    sigset_t only{};
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+    return 128 + signal_number;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}

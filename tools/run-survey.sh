@@ -1,0 +1,47 @@
+#!/bin/sh
+# run-survey.sh — what `make run` does after the build: runs BUILD/survey with BUILD on PATH, so
+# its reports take their words from BUILD/coord.err.
+#
+#   run-survey.sh BUILD [ANSWERS]
+#
+# With ANSWERS, the program reads its answers from that file. Otherwise, at a terminal, the lines
+# typed are kept in BUILD/answers.txt (BUILD/keep_answers), and after the run one line on
+# standard error says where the answers and the coordinate file are and how to run again from the
+# answers once corrected. At a terminal the program's own report and pause end a failed run, so
+# the exit status is 0; otherwise it is the program's. A run ended by Ctrl-C exits with 130, and
+# `make run` then ends quietly by the same signal.
+build=$1
+answers=${2:-}
+case $build in
+  /*) PATH="$build:$PATH" ;;
+  *) PATH="$(pwd)/$build:$PATH" ;;
+esac
+export PATH
+
+if [ -n "$answers" ]; then
+  if [ ! -r "$answers" ] || [ -d "$answers" ]; then
+    echo "make run: cannot read the answers file $answers" >&2
+    exit 2
+  fi
+  "$build/survey" <"$answers"
+  status=$?
+elif [ -t 0 ] && [ -x "$build/keep_answers" ]; then
+  answers=$build/answers.txt
+  "$build/keep_answers" "$answers" "$build/survey"
+  status=$?
+else
+  "$build/survey"
+  status=$?
+fi
+
+if [ -t 0 ]; then
+  again="make run"
+  [ "$build" = build ] || again="$again BUILD=$build"
+  # The program's last line ("Press Enter to Continue.") has no line end: at a terminal the Enter
+  # that ends the pause gives it one; after answers from a file, or Ctrl-C, it is still open.
+  [ -z "${2:-}" ] && [ "$status" -le 128 ] || echo >&2
+  echo "Answers: $answers  Coordinates: ${TMPDIR:-/tmp}/coords.dat  Run again from the corrected answers: $again ANSWERS=$answers" >&2
+fi
+[ "$status" -ne 130 ] || exit 130
+[ -t 0 ] && exit 0
+exit "$status"

@@ -1,0 +1,317 @@
+// page.js — the survey in a page: the program runs as WebAssembly behind a terminal. The terminal
+// has a line editor of its own (as a terminal's line discipline does) and hands the program one
+// line at a time; after the run the page offers the coordinate file, its map and the answers
+// typed, which can be edited and given to a new run as a redirected file. The first run starts
+// before the terminal widget is loaded (its machine code compiles meanwhile); what it writes
+// before the terminal is there waits for it.
+"use strict";
+
+(function () {
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  const CTRL_D = "\x04";
+
+  let term = null; // the terminal, once its widget has loaded
+  let early = []; // what the program wrote before that
+
+  const statusLine = document.getElementById("status");
+  const after = document.getElementById("after");
+  const answersBox = document.getElementById("answers");
+  const answersLink = document.getElementById("answers-link");
+
+  // What the tests and the benchmark read: the program's own bytes, the run's outcome.
+  const observed = {
+    output: [], // every byte the program wrote to its standard streams, in order
+    exitStatus: null,
+    runs: 0,
+    firstPromptAt: null, // when the terminal first showed the program waiting (ms since navigation)
+    mapBytes: null,
+    coords: null,
+  };
+
+  // The terminal's line editor: what is typed is echoed and edited until Enter; whole lines wait
+  // in a queue until the program asks for one.
+  const editor = {
+    listening: false,
+    line: [], // the characters of the line being typed
+    ready: [], // finished lines as a terminal gives them (ended by LF); an empty one ends the input
+    typed: "", // the answers, as a file would hold them
+    afterCR: false,
+    waiter: null,
+
+    start() {
+      this.listening = true;
+      this.line = [];
+      this.ready = [];
+      this.typed = "";
+      this.afterCR = false;
+    },
+
+    // A line end written CR LF within one piece of input (pasted, say) is one line end; Enter and
+    // Ctrl-J pressed one after the other are two, as at a terminal.
+    feed(data) {
+      if (!this.listening) return;
+      this.afterCR = false;
+      for (const ch of data) this.key(ch);
+      this.wake();
+    },
+
+    key(ch) {
+      const afterCR = this.afterCR;
+      this.afterCR = ch === "\r";
+      if (ch === "\n" && afterCR) return;
+      if (ch === "\r" || ch === "\n") return this.finish("\n");
+      if (ch === "\x7f" || ch === "\b") return this.erase();
+      if (ch === CTRL_D) return this.line.length === 0 ? this.endInput() : this.finish("");
+      if (ch < " ") return; // other control keys (Ctrl-C among them) do nothing here
+      this.line.push(ch);
+      term.write(ch);
+    },
+
+    erase() {
+      if (this.line.length === 0) return;
+      this.line.pop();
+      term.write("\b \b");
+    },
+
+    // A line ended by Ctrl-D reaches the program as typed.
+    finish(lineEnd) {
+      const text = this.line.join("") + lineEnd;
+      this.line = [];
+      if (lineEnd !== "") term.write("\r\n");
+      this.typed += text;
+      this.ready.push(encoder.encode(text));
+    },
+
+    endInput() {
+      this.ready.push(new Uint8Array(0));
+    },
+
+    // The next line, or as much of it as count bytes hold, as the POSIX console gives it: a line
+    // ending in LF comes with CR LF, and the part left over of a longer line comes next time.
+    readLine(count) {
+      if (term !== null) noteFirstPrompt();
+      return new Promise((resolve) => {
+        this.waiter = { count, resolve };
+        this.wake();
+      });
+    },
+
+    wake() {
+      if (this.waiter === null || this.ready.length === 0) return;
+      const { count, resolve } = this.waiter;
+      this.waiter = null;
+      const line = this.ready[0];
+      const part = line.subarray(0, count - 1); // room for the CR that goes before the LF
+      if (part.length < line.length) this.ready[0] = line.subarray(part.length);
+      else this.ready.shift();
+      if (part.length === 0 || part[part.length - 1] !== 0x0a) return resolve(part);
+      const ended = new Uint8Array(part.length + 1);
+      ended.set(part.subarray(0, part.length - 1));
+      ended.set([0x0d, 0x0a], part.length - 1);
+      resolve(ended);
+    },
+  };
+
+  function noteFirstPrompt() {
+    if (observed.firstPromptAt !== null) return;
+    term.write("", () => {
+      if (observed.firstPromptAt === null) observed.firstPromptAt = performance.now();
+    });
+  }
+
+  function openTerminal() {
+    term = new Terminal({ cols: 80, rows: 30, scrollback: 5000, cursorBlink: true });
+    term.open(document.getElementById("terminal"));
+    term.onData((data) => editor.feed(data));
+    for (const bytes of early) term.write(bytes);
+    early = [];
+    if (editor.waiter !== null) noteFirstPrompt();
+    term.focus();
+  }
+
+  // The program's bytes reach the terminal as they are; a line feed alone is shown as a new line.
+  let lastShown = 0;
+  function show(bytes) {
+    const shown = [];
+    for (const b of bytes) {
+      if (b === 0x0a && lastShown !== 0x0d) shown.push(0x0d);
+      shown.push(b);
+      lastShown = b;
+    }
+    if (shown.length === 0) return;
+    if (term !== null) term.write(new Uint8Array(shown));
+    else early.push(new Uint8Array(shown));
+  }
+
+  function statusInWords(code) {
+    if (code === 0) return "The run ended normally (exit status 0).";
+    if (code === 4) return "The run ended with an error report (exit status 4).";
+    return "The run ended with exit status " + code + ".";
+  }
+
+  // One run of the program. Without answers the terminal is its console; with them, they are its
+  // standard input, read as a redirected file is.
+  function runProgram(answers) {
+    const interactive = answers === null;
+    let position = 0;
+    const host = {
+      isConsole: (stream) => stream !== 0 || interactive,
+      write: (stream, bytes) => {
+        for (const b of bytes) observed.output.push(b);
+        show(bytes);
+      },
+      read: (count) => {
+        const part = answers.subarray(position, position + count);
+        position += part.length;
+        return part;
+      },
+      readLine: (count) => editor.readLine(count),
+    };
+    return new Promise((resolve) => {
+      let ended = false;
+      const module = {
+        surveyPage: host,
+        print: () => {},
+        printErr: () => {},
+      };
+      const finish = (code) => {
+        if (ended) return;
+        ended = true;
+        resolve({ code, module });
+      };
+      // Called at the program's own exit, never while it only waits for a line. The exit is also
+      // thrown through the page's call stack (see isExitStatus): it is the end, not an error.
+      module.onExit = finish;
+      createSurvey(module);
+    });
+  }
+
+  function isExitStatus(reason) {
+    return reason !== null && typeof reason === "object" && reason.name === "ExitStatus";
+  }
+  window.addEventListener("unhandledrejection", (e) => {
+    if (isExitStatus(e.reason)) e.preventDefault();
+  });
+  window.addEventListener("error", (e) => {
+    if (isExitStatus(e.error)) e.preventDefault();
+  });
+
+  function coordinateFile(module) {
+    const path = "/tmp/coords.dat";
+    return module.FS.analyzePath(path).exists ? module.FS.readFile(path) : null;
+  }
+
+  // The map's code is loaded when the first run has ended, so that it does not delay the start.
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error("cannot load " + src));
+      document.body.append(script);
+    });
+  }
+
+  let mapModule = null;
+  function drawMap(bytes) {
+    if (mapModule === null) {
+      mapModule = loadScript("survey_map_page.js").then(() =>
+        createSurveyMap({ print: () => {}, printErr: () => {} })
+      );
+    }
+    return mapModule.then((map) => {
+      const at = map._malloc(Math.max(bytes.length, 1));
+      map.HEAPU8.set(bytes, at);
+      const drawn = map._draw_coordinate_file(at, bytes.length);
+      map._free(at);
+      const start = map._picture_bytes();
+      return { drawn, picture: map.HEAPU8.slice(start, start + map._picture_length()) };
+    });
+  }
+
+  function downloadUrl(link, bytes) {
+    if (link.href.startsWith("blob:")) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  }
+
+  async function showResults(code, module, typed) {
+    const fileLine = document.getElementById("file-line");
+    const mapBox = document.getElementById("map");
+    fileLine.textContent = "";
+    mapBox.textContent = "";
+    const coords = coordinateFile(module);
+    observed.coords = coords;
+    observed.mapBytes = null;
+    if (coords === null) {
+      fileLine.textContent = "The run wrote no coordinate file.";
+    } else {
+      const link = document.createElement("a");
+      link.id = "coords-link";
+      link.download = "coords.dat";
+      link.textContent = "coords.dat";
+      downloadUrl(link, coords);
+      fileLine.append("The coordinate file C:\\temp\\coords.dat (" + coords.length + " bytes): ");
+      fileLine.append(link);
+      const { drawn, picture } = await drawMap(coords);
+      if (drawn) {
+        observed.mapBytes = picture;
+        mapBox.innerHTML = decoder.decode(picture);
+      } else {
+        mapBox.textContent = "No map: " + decoder.decode(picture);
+      }
+    }
+    if (typed !== null) answersBox.value = typed;
+    downloadUrl(answersLink, encoder.encode(answersBox.value));
+    statusLine.textContent = statusInWords(code);
+    after.hidden = false;
+  }
+
+  async function run(answers) {
+    after.hidden = true;
+    statusLine.textContent = "";
+    if (term !== null) term.reset();
+    lastShown = 0;
+    observed.output = [];
+    observed.exitStatus = null;
+    observed.runs += 1;
+    if (answers === null) editor.start();
+    if (term !== null) term.focus();
+    const { code, module } = await runProgram(answers);
+    editor.listening = false;
+    await showResults(code, module, answers === null ? editor.typed : null);
+    await settled();
+    observed.exitStatus = code;
+  }
+
+  answersBox.addEventListener("input", () =>
+    downloadUrl(answersLink, encoder.encode(answersBox.value))
+  );
+  document.getElementById("run-again").addEventListener("click", () =>
+    run(encoder.encode(answersBox.value))
+  );
+  document.getElementById("start-over").addEventListener("click", () => run(null));
+
+  function settled() {
+    return new Promise((resolve) => (term !== null ? term.write("", resolve) : resolve()));
+  }
+
+  // The terminal's text, line by line, as a reader sees it.
+  function screenText() {
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
+    while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+    return lines.join("\n");
+  }
+
+  window.surveyPage = {
+    observed,
+    screenText,
+    settled,
+    waiting: () => term !== null && editor.waiter !== null,
+  };
+  run(null);
+  if (typeof Terminal !== "undefined") openTerminal();
+  else document.addEventListener("DOMContentLoaded", openTerminal);
+})();
