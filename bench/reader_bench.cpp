@@ -15,6 +15,7 @@
 
 #include "support/platform_double.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/console_reader.h"
 #include "textio/statements/record_writer.h"
 #include "textio/units/units.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/record_writer.h"
 
 namespace {

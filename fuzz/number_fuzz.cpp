@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/mpfr_number_model.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/console_reader.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "textio/report/message_file.h"
 #include "textio/report/report_text.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ bool refers_to_note(std::string report, const std::string& note) {
 
 int main() {
   textio::run_context run(textio::host_platform(), survey::SETTINGS);
-  textio::locate_error_text_file();
-  if (textio::current_error_text_state() != textio::error_text_state::ready) {
+  textio::locate_error_text_file(run);
+  if (textio::current_error_text_state(run) != textio::error_text_state::ready) {
     std::fprintf(stderr, "coord.err is missing from the current directory or not accepted\n");
     return 1;
   }
@@ -50,8 +51,8 @@ int main() {
   for (const textio::status_row& row : textio::status_table) {
     const std::uint16_t code = textio::error_code_of(row.value);
     char report[textio::report_capacity];
-    const std::size_t length =
-        textio::compose_report(code, subject, {42, "survey_driver.cpp"}, report, sizeof report);
+    const std::size_t length = textio::compose_report(run, code, subject, {42, "survey_driver.cpp"},
+                                                      report, sizeof report);
     const std::string text(report, length);
     std::printf("%s, status 0x%04X, error %u:\n%s", row.name,
                 static_cast<unsigned>(row.value & 0xFFFF), textio::error_number(code),

@@ -17,6 +17,7 @@
 
 #include "survey/identity.h"
 #include "textio/report/message_file.h"
+#include "textio/run/statement_entry.h"
 
 namespace {
 

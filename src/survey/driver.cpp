@@ -8,7 +8,7 @@
 #include "root_finders.h"
 #include "statements.h"
 #include "textio/arithmetic/extended.h"
-#include "textio/statements/run_frame.h"
+#include "textio/run/statement_entry.h"
 
 namespace survey {
 

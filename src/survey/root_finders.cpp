@@ -3,7 +3,7 @@
 #include "survey/root_finders.h"
 
 #include "textio/arithmetic/extended.h"
-#include "textio/report/error_report.h"
+#include "textio/run/statement_entry.h"
 
 namespace survey {
 

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/report/error_report.h"
-#include "textio/statements/console_reader.h"
-#include "textio/statements/record_writer.h"
+#include "textio/run/statement_entry.h"
 
 namespace survey {
 

@@ -1,6 +1,7 @@
 // Error report: line breaking, escapes, references, file clause, statement position, the cut at
 // 255 characters, the fallback lines, and the whole sequence from a failed status to exit 4.
 #include "textio/report/error_report.h"
+#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -45,7 +46,7 @@ class ErrorReportTest : public testing_support::memory_run_test {
                       statement_position position = {}) {
     char out[report_capacity + 16];
     std::memset(out, '#', sizeof out);
-    const std::size_t n = compose_report(code, subject, position, out, sizeof out);
+    const std::size_t n = compose_report(*the_run, code, subject, position, out, sizeof out);
     EXPECT_LE(n, report_capacity);
     EXPECT_EQ(out[n], '#');  // nothing written past the report
     return std::string(out, n);
@@ -246,7 +247,7 @@ TEST_F(ErrorReportTest, ReportIsCutAt255Characters) {
 TEST_F(ErrorReportTest, SmallerOutputKeepsItsOwnLimit) {
   ship(message_file_image().message(16, "Subscript"));
   char out[8];
-  const std::size_t n = compose_report(15, {}, {}, out, 5);
+  const std::size_t n = compose_report(*the_run, 15, {}, {}, out, 5);
   EXPECT_EQ(std::string(out, n), "Subsc");
 }
 
@@ -317,7 +318,7 @@ TEST_F(ErrorReportTest, FileIsLookedForOnceAndFoundAlongPath) {
 TEST_F(ErrorReportTest, CheckStatusReturnsOnlyForZero) {
   check_status(st::ok);
   EXPECT_TRUE(host.output.empty());
-  EXPECT_EQ(current_error_text_state(), error_text_state::not_looked_for);
+  EXPECT_EQ(current_error_text_state(*the_run), error_text_state::not_looked_for);
 }
 
 TEST_F(ErrorReportTest, StatusBecomesErrorCode) {
@@ -336,13 +337,13 @@ TEST_F(ErrorReportTest, StatusBecomesErrorCode) {
 // The connection is named as it was when the statement failed, although closing frees it.
 TEST_F(ErrorReportTest, ReportOfAnOutputUnitThenPauseAndExit4) {
   ship(message_file_image().message(125, "Write failed", 0, {2, 3}));
-  unit_connection* c = connect_unit(3, 64);
+  unit_connection* c = connect_unit(*the_run, 3, 64);
   ASSERT_NE(c, nullptr);
   std::strcpy(c->id.name, "c:\\temp\\coords.dat");
   c->id.os_handle = host.open_file("coords.dat", open_mode::read_write_always).h;
   c->at.record_number = 4;
   c->at.column = 17;
-  set_statement_unit(c);
+  the_run->statement_unit = c;
   record_statement_position(88, "survey_driver.cpp");
   EXPECT_EQ(run_check(st::write_failed), 4);
   const std::string report =
@@ -358,34 +359,34 @@ TEST_F(ErrorReportTest, ReportOfAnOutputUnitThenPauseAndExit4) {
 TEST_F(ErrorReportTest, ReportOfTheConsoleInputUsesItsLineAndErrorColumn) {
   ship(message_file_image().message(113, "Bad number", 1));
   unit_connection* c = nullptr;
-  ASSERT_EQ(connect_console(console_input_unit, c), st::ok);
+  ASSERT_EQ(connect_console(*the_run, console_input_unit, c), st::ok);
   c->at.line_number = 6;
-  set_statement_unit(c);
+  the_run->statement_unit = c;
   EXPECT_EQ(run_check(st::bad_number), 4);
-  const std::string report =
-      "Bad number, FILE=STDIN, UNIT=* RECORD=6 COL " + std::to_string(error_column()) + ".\r\n";
+  const std::string report = "Bad number, FILE=STDIN, UNIT=* RECORD=6 COL " +
+                             std::to_string(error_column(*the_run)) + ".\r\n";
   EXPECT_EQ(host.output, report + pause_texts);
   ASSERT_FALSE(host.output_writes.empty());
   EXPECT_EQ(host.output_writes[0], report.size());
 }
 
 TEST_F(ErrorReportTest, CapturedSubjectKeepsAFailedConnectionsUnit) {
-  unit_connection* c = connect_unit(3, 16);
+  unit_connection* c = connect_unit(*the_run, 3, 16);
   ASSERT_NE(c, nullptr);
   std::strcpy(c->id.name, "c:\\temp\\coords.dat");
   c->failed = true;
   c->at.record_number = 2;
   c->at.column = 5;
-  set_statement_unit(c);
-  const report_subject s = capture_report_subject();
+  the_run->statement_unit = c;
+  const report_subject s = capture_report_subject(*the_run);
   EXPECT_TRUE(s.present);
   EXPECT_STREQ(s.name, "c:\\temp\\coords.dat");
   EXPECT_EQ(s.unit, 3);
   EXPECT_FALSE(s.console);
   EXPECT_EQ(s.record, 2);
   EXPECT_EQ(s.column, 5);
-  set_statement_unit(nullptr);
-  EXPECT_FALSE(capture_report_subject().present);
+  the_run->statement_unit = nullptr;
+  EXPECT_FALSE(capture_report_subject(*the_run).present);
 }
 
 TEST_F(ErrorReportTest, EveryStatusWithoutAFileGivesItsNumberAndExit4) {

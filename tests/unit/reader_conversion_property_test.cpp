@@ -13,6 +13,7 @@
 #if !SURVEY_TEST_REPLAY_REFERENCES
 #include "support/mpfr_number_model.h"
 #endif
+#include "textio/run/statement_entry.h"
 #include "textio/statements/console_reader.h"
 
 namespace textio {

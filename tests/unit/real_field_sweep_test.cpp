@@ -19,6 +19,7 @@
 
 #include "reference_tape.h"
 #include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/record_writer.h"
 
 namespace textio {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/record_writer.h"
 
 namespace textio {

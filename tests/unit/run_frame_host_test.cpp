@@ -29,6 +29,7 @@
 #include "textio/base/status.h"
 #include "textio/host/platform.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 #include "textio/statements/run_frame.h"
 #include "textio/units/units.h"
 
@@ -85,11 +86,12 @@ status open_coordinate_file(const std::string& tmpdir) {
 }
 
 status write_record(const std::string& bytes) {
-  unit_connection* c = find_unit(3);
+  unit_table& run = *host_run();
+  unit_connection* c = find_unit(run, 3);
   if (c == nullptr) return st::cannot_open;
-  status s = prepare_for_write(*c);
+  status s = prepare_for_write(run, *c);
   for (std::size_t i = 0; s == st::ok && i < bytes.size(); ++i)
-    s = append_byte(*c, bytes[i]);
+    s = append_byte(run, *c, bytes[i]);
   return s;
 }
 
@@ -217,10 +219,10 @@ TEST_F(HostFrame, OpenMeetsEveryScene) {
         EXPECT_EQ(close_unit(3), st::ok);
         EXPECT_EQ(contents_of(tmpdir + "/coords.dat"), "Location 1\r\n");
       } else {
-        EXPECT_EQ(find_unit(3), nullptr);
-        ASSERT_NE(units().head, nullptr);
-        EXPECT_TRUE(units().head->failed);
-        EXPECT_STREQ(units().head->id.name, program_file);
+        EXPECT_EQ(find_unit(*host_run(), 3), nullptr);
+        ASSERT_NE(host_run()->list.head, nullptr);
+        EXPECT_TRUE(host_run()->list.head->failed);
+        EXPECT_STREQ(host_run()->list.head->id.name, program_file);
       }
     }
     scene.left_as_it_should_be(base.path());

@@ -44,7 +44,4 @@ struct runtime_settings {
   progress_layout progress;
 };
 
-// The settings of the run in progress; tests may shrink the buffer.
-runtime_settings& run_settings();
-
 }  // namespace textio

@@ -73,24 +73,24 @@ struct message_file_state {
   char search_value[path_value_capacity] = {};
   char search_entry[longest_path_entry + 1 + longest_message_file_name + 1] = {};
 };
-// The message-file state of the run in progress.
-message_file_state& run_message_file();
+struct report_run;
 
-error_text_state current_error_text_state();
+error_text_state current_error_text_state(report_run& run);
 
 // Opens the message file by its bare name in the current directory, else in the first usable
 // PATH entry that holds it, and validates its header and phrases. Leaves the state ready,
 // cannot_open or incompatible; the file stays open for the rest of the run.
-void locate_error_text_file();
+void locate_error_text_file(report_run& run);
 
 // The text of a phrase record (256 to 268), NUL-terminated; empty when it was not read.
-const char* phrase_text(std::uint16_t record);
+const char* phrase_text(report_run& run, std::uint16_t record);
 
 // Reads record `index` of an accepted file in full; false when the file is not ready or the
 // record is not all there.
-bool read_message_record(std::uint8_t index, unsigned char (&record)[message_record_size]);
+bool read_message_record(report_run& run, std::uint8_t index,
+                         unsigned char (&record)[message_record_size]);
 
 // Closes the file (at the end of a run).
-void close_message_file();
+void close_message_file(report_run& run);
 
 }  // namespace textio

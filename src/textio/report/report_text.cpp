@@ -8,6 +8,7 @@
 #include "textio/base/ascii.h"
 #include "textio/base/run_settings.h"
 #include "textio/report/message_file.h"
+#include "textio/report/report_run.h"
 
 namespace textio {
 
@@ -91,8 +92,8 @@ class report_builder {
   std::size_t pending_length_ = 0;
 };
 
-void add_phrase(report_builder& b, std::uint16_t record) {
-  const char* text = phrase_text(record);
+void add_phrase(report_run& run, report_builder& b, std::uint16_t record) {
+  const char* text = phrase_text(run, record);
   for (; *text != '\0'; ++text)
     b.add(*text);
 }
@@ -101,7 +102,7 @@ void add_phrase(report_builder& b, std::uint16_t record) {
 // other than the three known ones keeps its "%" and its byte as they are, and a "%" that ends
 // the text stays a lone "%": a damaged file still yields readable text and never reads past
 // the text field.
-void add_message_text(report_builder& b, const unsigned char* text) {
+void add_message_text(report_run& run, report_builder& b, const unsigned char* text) {
   std::size_t length = 0;
   while (length < message_text_size && text[length] != 0)
     ++length;
@@ -113,9 +114,9 @@ void add_message_text(report_builder& b, const unsigned char* text) {
     }
     const unsigned char code = text[++i];
     if (code == escape_phrase_267) {
-      add_phrase(b, phrase::escape_text);
+      add_phrase(run, b, phrase::escape_text);
     } else if (code == escape_phrase_264) {
-      add_phrase(b, phrase::system_class);
+      add_phrase(run, b, phrase::system_class);
     } else if (code == escape_percent) {
       b.add(escape_mark);
     } else {
@@ -126,20 +127,21 @@ void add_message_text(report_builder& b, const unsigned char* text) {
   b.end_piece();
 }
 
-void add_references(report_builder& b, const unsigned char* record) {
+void add_references(report_run& run, report_builder& b, const unsigned char* record) {
   const unsigned char* references = record + message_references_offset;
   if (references[0] == 0) return;
-  b.piece(phrase_text(phrase::before_references));
+  b.piece(phrase_text(run, phrase::before_references));
   for (std::size_t i = 0; i < message_reference_count && references[i] != 0; ++i) {
     if (i > 0) b.piece(".");
     b.number_piece(references[i]);
   }
   const unsigned char message_class = record[message_class_offset];
-  if (message_class == class_system) b.piece(phrase_text(phrase::system_class));
-  if (message_class == class_input) b.piece(phrase_text(phrase::input_class));
+  if (message_class == class_system) b.piece(phrase_text(run, phrase::system_class));
+  if (message_class == class_input) b.piece(phrase_text(run, phrase::input_class));
 }
 
-void add_file_clause(report_builder& b, std::uint16_t error_code, const report_subject& subject) {
+void add_file_clause(report_run& run, report_builder& b, std::uint16_t error_code,
+                     const report_subject& subject) {
   if ((error_code & error_code_file_clause) == 0 || !subject.present) return;
   b.piece(",");
   b.piece(" FILE=");
@@ -152,59 +154,61 @@ void add_file_clause(report_builder& b, std::uint16_t error_code, const report_s
   if ((error_code & error_code_record_clause) == 0) return;
   b.piece(" RECORD=");
   b.number_piece(subject.record);
-  b.piece(phrase_text(phrase::before_column));
+  b.piece(phrase_text(run, phrase::before_column));
   b.number_piece(subject.column);
 }
 
-void add_statement_position(report_builder& b, statement_position position) {
+void add_statement_position(report_run& run, report_builder& b, statement_position position) {
   if (position.line == 0) return;
   b.piece(".\r\n");
-  b.piece(phrase_text(phrase::before_line));
+  b.piece(phrase_text(run, phrase::before_line));
   b.number_piece(position.line);
-  b.piece(phrase_text(phrase::after_line));
+  b.piece(phrase_text(run, phrase::after_line));
   if (position.source_file != nullptr) b.piece(position.source_file);
   b.move_pending();
 }
 
-void add_message_form(report_builder& b, std::uint16_t error_code, const report_subject& subject,
-                      statement_position position) {
+void add_message_form(report_run& run, report_builder& b, std::uint16_t error_code,
+                      const report_subject& subject, statement_position position) {
   unsigned char record[message_record_size];
-  if (!read_message_record(static_cast<std::uint8_t>(error_code & 0xFF), record)) {
+  if (!read_message_record(run, static_cast<std::uint8_t>(error_code & 0xFF), record)) {
     b.put_direct("Missing error text, error # ");
     b.put_direct_number(error_number(error_code));
     return;
   }
-  add_message_text(b, record);
-  add_references(b, record);
-  add_file_clause(b, error_code, subject);
+  add_message_text(run, b, record);
+  add_references(run, b, record);
+  add_file_clause(run, b, error_code, subject);
   b.move_pending();
-  add_statement_position(b, position);
+  add_statement_position(run, b, position);
 }
 
-void add_fallback(report_builder& b, const char* opening, std::uint16_t error_code) {
+void add_fallback(report_run& run, report_builder& b, const char* opening,
+                  std::uint16_t error_code) {
   b.put_direct(opening);
   b.put_direct("\"");
-  b.put_direct(run_settings().message_file.name_in_reports);
+  b.put_direct(run.settings.message_file.name_in_reports);
   b.put_direct("\", error # ");
   b.put_direct_number(error_number(error_code));
 }
 
 }  // namespace
 
-std::size_t compose_report(std::uint16_t error_code, const report_subject& subject,
+std::size_t compose_report(report_run& run, std::uint16_t error_code, const report_subject& subject,
                            statement_position position, char* out, std::size_t capacity) {
-  if (current_error_text_state() == error_text_state::not_looked_for) locate_error_text_file();
+  if (current_error_text_state(run) == error_text_state::not_looked_for)
+    locate_error_text_file(run);
   report_builder b(out, capacity);
-  switch (current_error_text_state()) {
+  switch (current_error_text_state(run)) {
     case error_text_state::ready:
-      add_message_form(b, error_code, subject, position);
+      add_message_form(run, b, error_code, subject, position);
       break;
     case error_text_state::cannot_open:
-      add_fallback(b, "Cannot open error file ", error_code);
+      add_fallback(run, b, "Cannot open error file ", error_code);
       break;
     case error_text_state::incompatible:
     case error_text_state::not_looked_for:
-      add_fallback(b, "Incompatible error file ", error_code);
+      add_fallback(run, b, "Incompatible error file ", error_code);
       break;
   }
   b.piece(".\r\n");

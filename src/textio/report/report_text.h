@@ -59,9 +59,11 @@ constexpr bool status_table_agrees() {
 }
 static_assert(status_table_agrees(), "a row of statuses.def disagrees with the report's rules");
 
+struct report_run;
+
 // Composes the report into out (at most min(capacity, report_capacity) bytes, no NUL) and returns
 // its length. Looks for the message file on first use.
-std::size_t compose_report(std::uint16_t error_code, const report_subject& subject,
+std::size_t compose_report(report_run& run, std::uint16_t error_code, const report_subject& subject,
                            statement_position position, char* out, std::size_t capacity);
 
 }  // namespace textio

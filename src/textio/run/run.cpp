@@ -4,7 +4,6 @@
 #include <new>
 
 #include "textio/arithmetic/extended.h"
-#include "textio/host/platform_in_use.h"
 #include "textio/report/error_report.h"
 #include "textio/run/run_context.h"
 #include "textio/statements/run_frame.h"
@@ -21,6 +20,7 @@ class run_in_static_room {
   run_in_static_room(platform& host, const runtime_settings& settings)
       : run_(new (room_) run_context(host, settings)) {}
   ~run_in_static_room() { run_->~run_context(); }
+  run_context& run() const { return *run_; }
   run_in_static_room(const run_in_static_room&) = delete;
   run_in_static_room& operator=(const run_in_static_room&) = delete;
 
@@ -33,15 +33,16 @@ class run_in_static_room {
 
 void start_run(platform& host, const runtime_settings& settings, void (*main_procedure)()) {
   set_up_arithmetic();
-  const run_in_static_room run(host, settings);
-  os().begin_run();
+  const run_in_static_room room(host, settings);
+  run_context& run = room.run();
+  run.os().begin_run();
   // Take the standard handles before anything is opened (the error handle is never used).
-  os().std_handle(std_stream::input);
-  os().std_handle(std_stream::output);
-  os().std_handle(std_stream::error);
+  run.os().std_handle(std_stream::input);
+  run.os().std_handle(std_stream::output);
+  run.os().std_handle(std_stream::error);
   if (main_procedure != nullptr) main_procedure();
-  check_status(stop_run());
-  exit_run(0);
+  check_status(run, stop_run(run));
+  exit_run(run, 0);
 }
 
 }  // namespace textio

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "textio/arithmetic/extended.h"
-#include "textio/host/platform_in_use.h"
 #include "textio/statements/record_writer.h"
+#include "textio/statements/statement_run.h"
 
 namespace textio {
 
@@ -32,8 +32,8 @@ void count_up(std::int32_t& v, std::uint32_t by = 1) {
   v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + by);
 }
 
-void fail(status s) {
-  reader_state& rs = run_reader();
+void fail(statement_run& run, status s) {
+  reader_state& rs = run.reader;
   if (rs.result == st::ok) rs.result = s;
 }
 
@@ -52,8 +52,8 @@ char raised(char ch) {
 
 enum class refill_result { bytes, end_of_input, failed };
 
-refill_result refill_buffer(unit_connection& c) {
-  reader_state& rs = run_reader();
+refill_result refill_buffer(statement_run& run, unit_connection& c) {
+  reader_state& rs = run.reader;
   connection_position& at = c.at;
   if (at.input_ended) return refill_result::end_of_input;
   std::size_t keep = 0;
@@ -66,8 +66,8 @@ refill_result refill_buffer(unit_connection& c) {
   at.read_index = keep;
   char* room = at.buffer + keep;
   const std::size_t room_size = at.capacity - keep;
-  const io_result r = c.id.interactive ? os().read_console(c.id.os_handle, room, room_size)
-                                       : os().read(c.id.os_handle, room, room_size);
+  const io_result r = c.id.interactive ? run.os().read_console(c.id.os_handle, room, room_size)
+                                       : run.os().read(c.id.os_handle, room, room_size);
   if (r.error != failure::none) return refill_result::failed;
   if (r.count <= 0) {
     at.input_ended = true;
@@ -77,27 +77,27 @@ refill_result refill_buffer(unit_connection& c) {
   return refill_result::bytes;
 }
 
-refill_result take_byte(unit_connection& c, char& byte) {
+refill_result take_byte(statement_run& run, unit_connection& c, char& byte) {
   if (c.at.read_index == c.at.fill) {
-    const refill_result r = refill_buffer(c);
+    const refill_result r = refill_buffer(run, c);
     if (r != refill_result::bytes) return r;
   }
   byte = c.at.buffer[c.at.read_index++];
   return refill_result::bytes;
 }
 
-void end_line_at_end_of_input(connection_position& at) {
-  run_reader().current = ' ';
+void end_line_at_end_of_input(statement_run& run, connection_position& at) {
+  run.reader.current = ' ';
   if (at.line_start) {
-    fail(st::end_of_file);
+    fail(run, st::end_of_file);
     return;
   }
   at.at_line_end = true;
   at.input_ended = true;
 }
 
-void next_char() {
-  reader_state& rs = run_reader();
+void next_char(statement_run& run) {
+  reader_state& rs = run.reader;
   if (rs.result != st::ok) {
     rs.current = ' ';
     return;
@@ -110,14 +110,14 @@ void next_char() {
     return;
   }
   char byte = 0;
-  const refill_result r = take_byte(c, byte);
+  const refill_result r = take_byte(run, c, byte);
   if (r == refill_result::failed) {
     rs.current = ' ';
-    fail(st::read_failed);
+    fail(run, st::read_failed);
     return;
   }
   if (r == refill_result::end_of_input) {
-    end_line_at_end_of_input(at);
+    end_line_at_end_of_input(run, at);
     return;
   }
   count_up(at.input_column);
@@ -126,7 +126,7 @@ void next_char() {
   if (byte == '\r') {
     // The byte after a CR is swallowed unseen (normally its LF); a failure there is ignored.
     char swallowed = 0;
-    if (take_byte(c, swallowed) == refill_result::bytes) rs.after_cr = swallowed == '\r';
+    if (take_byte(run, c, swallowed) == refill_result::bytes) rs.after_cr = swallowed == '\r';
     at.at_line_end = true;
     rs.current = ' ';
   } else if (byte == '\n' && !follows_cr && !c.id.interactive) {
@@ -139,27 +139,27 @@ void next_char() {
   at.line_start = false;
 }
 
-void next_line() {
-  connection_position& at = run_reader().connection->at;
+void next_line(statement_run& run) {
+  connection_position& at = run.reader.connection->at;
   count_up(at.line_number);
   at.input_column = 0;
   at.at_line_end = false;
   at.line_start = true;
 }
 
-void skip_blanks() {
-  reader_state& rs = run_reader();
+void skip_blanks(statement_run& run) {
+  reader_state& rs = run.reader;
   while (is_blank(rs.current) && rs.result == st::ok) {
-    if (rs.connection->at.at_line_end) next_line();
-    next_char();
+    if (rs.connection->at.at_line_end) next_line(run);
+    next_char(run);
   }
 }
 
 // Takes the digits that follow in the buffer directly: a digit never ends a line or needs a
 // refill, so taking it is only counting it. Stops at the digit limit, so the digit that
 // exceeds it is taken by the general path and fails there, at its own column.
-void take_buffered_digits(digit_buffer& b) {
-  connection_position& at = run_reader().connection->at;
+void take_buffered_digits(statement_run& run, digit_buffer& b) {
+  connection_position& at = run.reader.connection->at;
   if (at.at_line_end) return;
   const char* bytes = at.buffer;
   std::size_t i = at.read_index;
@@ -174,22 +174,22 @@ void take_buffered_digits(digit_buffer& b) {
 
 // Takes digits (and a sign as the first character of a fresh buffer) until another character,
 // which stays in current.
-void scan_digits(digit_buffer& b, bool fresh) {
-  reader_state& rs = run_reader();
+void scan_digits(statement_run& run, digit_buffer& b, bool fresh) {
+  reader_state& rs = run.reader;
   if (fresh) b.length = 0;
   while (rs.result == st::ok) {
     const char ch = rs.current;
     if (is_digit(ch)) {
       if (b.length == digit_limit) {
-        fail(st::bad_number);
+        fail(run, st::bad_number);
         return;
       }
     } else if (!(fresh && b.length == 0 && (ch == '+' || ch == '-'))) {
       return;
     }
     b.chars[b.length++] = ch;
-    if (is_digit(ch)) take_buffered_digits(b);
-    next_char();
+    if (is_digit(ch)) take_buffered_digits(run, b);
+    next_char(run);
   }
 }
 
@@ -198,21 +198,21 @@ void scan_digits(digit_buffer& b, bool fresh) {
 // the same digits and stop at the same character); any other item goes back to the first digit.
 enum class leading_digits { repeat_count, rescan_value, value_scanned };
 
-leading_digits look_for_repeat_count(digit_buffer* keep) {
-  reader_state& rs = run_reader();
+leading_digits look_for_repeat_count(statement_run& run, digit_buffer* keep) {
+  reader_state& rs = run.reader;
   connection_position& at = rs.connection->at;
   const std::int32_t first_column = at.input_column;
   rs.mark = at.read_index - 1;  // a digit is always the last byte taken
   digit_buffer count;
-  scan_digits(count, true);
+  scan_digits(run, count, true);
   const std::size_t first = rs.mark;
   rs.mark = no_mark;
   if (rs.result != st::ok) return leading_digits::repeat_count;
   if (rs.current == '*') {
     const std::int32_t r = scanned_integer(count.chars, count.length);
-    next_char();
+    next_char(run);
     if (r < 1)
-      fail(st::bad_repeat);
+      fail(run, st::bad_repeat);
     else
       rs.repeat_remaining = r - 1;
     return leading_digits::repeat_count;
@@ -233,16 +233,16 @@ leading_digits look_for_repeat_count(digit_buffer* keep) {
 // True when a value is present with current its first character; false for a null value or a
 // failure. Given keep, a value that begins with digits comes back with those digits in *keep,
 // *kept set, and current the character after them.
-bool locate_value(digit_buffer* keep = nullptr, bool* kept = nullptr) {
-  reader_state& rs = run_reader();
-  skip_blanks();
+bool locate_value(statement_run& run, digit_buffer* keep = nullptr, bool* kept = nullptr) {
+  reader_state& rs = run.reader;
+  skip_blanks(run);
   if (rs.current == ',') {
-    next_char();
-    skip_blanks();
+    next_char(run);
+    skip_blanks(run);
   }
   if (rs.result != st::ok || is_separator(rs.current)) return false;
   if (is_digit(rs.current)) {
-    const leading_digits found = look_for_repeat_count(keep);
+    const leading_digits found = look_for_repeat_count(run, keep);
     if (rs.result != st::ok) return false;
     if (found == leading_digits::value_scanned) {
       *kept = true;
@@ -256,44 +256,44 @@ bool locate_value(digit_buffer* keep = nullptr, bool* kept = nullptr) {
   return true;
 }
 
-std::int32_t scan_exponent() {
-  const char t = raised(run_reader().current);
+std::int32_t scan_exponent(statement_run& run) {
+  const char t = raised(run.reader.current);
   digit_buffer exponent;
   if (t == 'E' || t == 'D') {
-    next_char();
-    scan_digits(exponent, true);
+    next_char(run);
+    scan_digits(run, exponent, true);
   } else if (t == '+' || t == '-') {
-    scan_digits(exponent, true);
+    scan_digits(run, exponent, true);
   } else {
     return 0;
   }
   return scanned_integer(exponent.chars, exponent.length);
 }
 
-void drop_saved_text() {
-  reader_state& rs = run_reader();
-  if (rs.saved_text != nullptr) os().release(rs.saved_text);
+void drop_saved_text(statement_run& run) {
+  reader_state& rs = run.reader;
+  if (rs.saved_text != nullptr) run.os().release(rs.saved_text);
   rs.saved_text = nullptr;
   rs.saved_capacity = 0;
   rs.saved_length = 0;
 }
 
-bool make_saved_text(std::size_t length) {
-  reader_state& rs = run_reader();
-  drop_saved_text();
+bool make_saved_text(statement_run& run, std::size_t length) {
+  reader_state& rs = run.reader;
+  drop_saved_text(run);
   if (length > static_cast<std::size_t>(-1) / 2) return false;
   const std::size_t capacity = std::max(2 * length, saved_text_minimum);
-  rs.saved_text = static_cast<char*>(os().allocate(capacity));
+  rs.saved_text = static_cast<char*>(run.os().allocate(capacity));
   if (rs.saved_text == nullptr) return false;
   rs.saved_capacity = capacity;
   return true;
 }
 
-void discard_repetition() {
-  reader_state& rs = run_reader();
+void discard_repetition(statement_run& run) {
+  reader_state& rs = run.reader;
   rs.repeat_remaining = 0;
   rs.kind = repeat_kind::null_value;
-  drop_saved_text();
+  drop_saved_text(run);
 }
 
 void fill_text(char* target, std::size_t length, const char* from, std::size_t count) {
@@ -304,17 +304,19 @@ void fill_text(char* target, std::size_t length, const char* from, std::size_t c
 // A text value: the first `length` characters go into the target, the rest are dropped.
 class text_taker {
  public:
-  text_taker(char* target, std::size_t length) : target_(target), length_(length) {}
+  text_taker(statement_run& run, char* target, std::size_t length)
+      : run_(&run), target_(target), length_(length) {}
 
   void take(char ch) {
     if (taken_ < length_) target_[taken_] = ch;
     ++taken_;
-    if (run_reader().repeat_remaining <= 0) return;
-    if (run_reader().saved_length == run_reader().saved_capacity) {
-      fail(st::bad_repeat);
+    reader_state& rs = run_->reader;
+    if (rs.repeat_remaining <= 0) return;
+    if (rs.saved_length == rs.saved_capacity) {
+      if (rs.result == st::ok) rs.result = st::bad_repeat;
       return;
     }
-    run_reader().saved_text[run_reader().saved_length++] = ch;
+    rs.saved_text[rs.saved_length++] = ch;
   }
 
   void pad() {
@@ -322,59 +324,60 @@ class text_taker {
   }
 
  private:
+  statement_run* run_;
   char* target_;
   std::size_t length_;
   std::size_t taken_ = 0;
 };
 
 // A quoted value continues over line ends, which add nothing to it; a doubled quote is one.
-void read_quoted(text_taker& taker) {
-  reader_state& rs = run_reader();
+void read_quoted(statement_run& run, text_taker& taker) {
+  reader_state& rs = run.reader;
   const char quote = rs.current;
   while (rs.result == st::ok) {
-    next_char();
+    next_char(run);
     if (rs.result != st::ok) return;
     if (rs.connection->at.at_line_end) {
-      next_line();
+      next_line(run);
       continue;
     }
     if (rs.current == quote) {
-      next_char();
+      next_char(run);
       if (rs.current != quote) return;
     }
     taker.take(rs.current);
   }
 }
 
-void read_unquoted(text_taker& taker) {
-  reader_state& rs = run_reader();
+void read_unquoted(statement_run& run, text_taker& taker) {
+  reader_state& rs = run.reader;
   while (rs.result == st::ok && !is_separator(rs.current)) {
     taker.take(rs.current);
-    next_char();
+    next_char(run);
   }
 }
 
-status repeat_number(double& target) {
-  reader_state& rs = run_reader();
+status repeat_number(statement_run& run, double& target) {
+  reader_state& rs = run.reader;
   if (rs.kind == repeat_kind::number) target = rs.saved_number;
-  if (rs.kind == repeat_kind::text) fail(st::bad_repeat);
+  if (rs.kind == repeat_kind::text) fail(run, st::bad_repeat);
   --rs.repeat_remaining;
   return rs.result;
 }
 
-status repeat_text(char* target, std::size_t length) {
-  reader_state& rs = run_reader();
+status repeat_text(statement_run& run, char* target, std::size_t length) {
+  reader_state& rs = run.reader;
   if (rs.kind == repeat_kind::text)
     fill_text(target, length, rs.saved_text, std::min(length, rs.saved_length));
-  if (rs.kind == repeat_kind::number) fail(st::bad_repeat);
+  if (rs.kind == repeat_kind::number) fail(run, st::bad_repeat);
   --rs.repeat_remaining;
   return rs.result;
 }
 
 // The rest of the line is taken a buffer at a time: only a CR (or a bare LF in redirected
 // input) can end it, and nothing in between is looked at.
-void skip_rest_of_line() {
-  reader_state& rs = run_reader();
+void skip_rest_of_line(statement_run& run) {
+  reader_state& rs = run.reader;
   unit_connection& c = *rs.connection;
   connection_position& at = c.at;
   while (!at.at_line_end && rs.result == st::ok) {
@@ -396,7 +399,7 @@ void skip_rest_of_line() {
         continue;
       }
     }
-    next_char();
+    next_char(run);
   }
 }
 
@@ -457,127 +460,127 @@ double convert_scanned_number(const char* chars, std::size_t length, std::int32_
   return m;
 }
 
-status begin_read() {
-  reader_state& rs = run_reader();
-  discard_repetition();
+status begin_read(statement_run& run) {
+  reader_state& rs = run.reader;
+  discard_repetition(run);
   rs.result = st::ok;
   rs.current = ',';
   rs.mark = no_mark;
   rs.connection = nullptr;
   rs.owns_statement = false;
-  if (statement_in_progress()) {
+  if (run.in_progress) {
     rs.result = st::statement_in_progress;
     return rs.result;
   }
-  set_statement_in_progress(true);
+  run.in_progress = true;
   rs.owns_statement = true;
-  unit_connection* c = find_unit(console_input_unit);
+  unit_connection* c = find_unit(run, console_input_unit);
   if (c == nullptr) {
-    const status s = connect_console(console_input_unit, c);
+    const status s = connect_console(run, console_input_unit, c);
     if (s != st::ok) {
-      set_statement_unit(c);  // the failed connection, so the report names "STDIN"
+      run.statement_unit = c;  // the failed connection, so the report names "STDIN"
       rs.result = s;
       return s;
     }
     rs.after_cr = false;
   }
   rs.connection = c;
-  set_statement_unit(c);
+  run.statement_unit = c;
   c->at.last = last_operation::read;
-  if (c->id.interactive) note_console_read();
+  if (c->id.interactive) note_console_read(run);
   count_up(c->at.line_number);
   c->at.line_start = true;
   c->at.at_line_end = false;
   return st::ok;
 }
 
-status read_real_item(double& target) {
-  reader_state& rs = run_reader();
+status read_real_item(statement_run& run, double& target) {
+  reader_state& rs = run.reader;
   if (rs.result != st::ok) return rs.result;
-  if (rs.repeat_remaining > 0) return repeat_number(target);
+  if (rs.repeat_remaining > 0) return repeat_number(run, target);
   digit_buffer mantissa;
   bool scanned = false;
-  if (!locate_value(&mantissa, &scanned)) return rs.result;
+  if (!locate_value(run, &mantissa, &scanned)) return rs.result;
   if (rs.repeat_remaining > 0) rs.kind = repeat_kind::number;
 
-  if (!scanned) scan_digits(mantissa, true);
+  if (!scanned) scan_digits(run, mantissa, true);
   std::int32_t fraction_digits = 0;
   if (rs.current == '.') {
-    next_char();
+    next_char(run);
     const std::size_t before = mantissa.length;
-    scan_digits(mantissa, false);
+    scan_digits(run, mantissa, false);
     fraction_digits = static_cast<std::int32_t>(mantissa.length - before);
   }
   if (rs.result != st::ok) return rs.result;
   if (!mantissa.has_digit()) {
-    fail(st::bad_number);
+    fail(run, st::bad_number);
     return rs.result;
   }
-  const std::int32_t exponent = scan_exponent();
+  const std::int32_t exponent = scan_exponent(run);
   if (rs.result != st::ok) return rs.result;
 
   const double x =
       convert_scanned_number(mantissa.chars, mantissa.length, fraction_digits, exponent);
   target = x;
   if (rs.repeat_remaining > 0) rs.saved_number = x;
-  if (!is_separator(rs.current)) fail(st::not_separated);
+  if (!is_separator(rs.current)) fail(run, st::not_separated);
   return rs.result;
 }
 
-status read_text_item(char* target, std::size_t length) {
-  reader_state& rs = run_reader();
+status read_text_item(statement_run& run, char* target, std::size_t length) {
+  reader_state& rs = run.reader;
   if (rs.result != st::ok) return rs.result;
-  if (rs.repeat_remaining > 0) return repeat_text(target, length);
-  if (!locate_value()) return rs.result;
+  if (rs.repeat_remaining > 0) return repeat_text(run, target, length);
+  if (!locate_value(run)) return rs.result;
   if (rs.repeat_remaining > 0) {
     rs.kind = repeat_kind::text;
-    if (!make_saved_text(length)) {
-      fail(st::no_memory);
+    if (!make_saved_text(run, length)) {
+      fail(run, st::no_memory);
       return rs.result;
     }
   }
-  text_taker taker(target, length);
+  text_taker taker(run, target, length);
   if (rs.current == '\'' || rs.current == '"')
-    read_quoted(taker);
+    read_quoted(run, taker);
   else
-    read_unquoted(taker);
+    read_unquoted(run, taker);
   taker.pad();
-  if (!is_separator(rs.current)) fail(st::not_separated);
+  if (!is_separator(rs.current)) fail(run, st::not_separated);
   return rs.result;
 }
 
-status end_read() {
-  reader_state& rs = run_reader();
+status end_read(statement_run& run) {
+  reader_state& rs = run.reader;
   unit_connection* c = rs.connection;
   if (c != nullptr) {
     if (is_field_failure(rs.result)) rs.last_error_column = c->at.input_column;
     if (rs.result == st::ok || is_field_failure(rs.result)) {
       const status set_aside = rs.result;
       rs.result = st::ok;
-      skip_rest_of_line();
+      skip_rest_of_line(run);
       if (set_aside != st::ok) rs.result = set_aside;
       c->at.input_column = 0;
       c->at.line_start = true;
       c->at.at_line_end = false;
     }
   }
-  discard_repetition();
-  if (rs.owns_statement) set_statement_in_progress(false);
+  discard_repetition(run);
+  if (rs.owns_statement) run.in_progress = false;
   rs.owns_statement = false;
   return rs.result;
 }
 
-std::int32_t error_column() {
-  return run_reader().last_error_column;
+std::int32_t error_column(statement_run& run) {
+  return run.reader.last_error_column;
 }
 
-std::int32_t input_line_number() {
-  const unit_connection* c = find_unit(console_input_unit);
+std::int32_t input_line_number(statement_run& run) {
+  const unit_connection* c = find_unit(run, console_input_unit);
   return c == nullptr ? 0 : c->at.line_number;
 }
 
-void drop_reader_memory() {
-  drop_saved_text();
+void drop_reader_memory(statement_run& run) {
+  drop_saved_text(run);
 }
 
 }  // namespace textio

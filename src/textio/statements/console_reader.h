@@ -33,24 +33,23 @@ struct reader_state {
   bool owns_statement = false;
   std::int32_t last_error_column = 0;
 };
-// The reader state of the run in progress.
-reader_state& run_reader();
+struct statement_run;
 // Gives back the memory a pending repetition holds (at the end of a run).
-void drop_reader_memory();
+void drop_reader_memory(statement_run& run);
 
 // The first read statement makes the console input connection ("STDIN").
-status begin_read();
+status begin_read(statement_run& run);
 // A null value leaves the target unchanged.
-status read_real_item(double& target);
-status read_text_item(char* target, std::size_t length);
+status read_real_item(statement_run& run, double& target);
+status read_text_item(statement_run& run, char* target, std::size_t length);
 // Ends the statement (skipping the rest of its last line) and returns its status.
-status end_read();
+status end_read(statement_run& run);
 
 // The column at which the last statement failed with 0x5870, 0x586F or 0x587D; 0 before.
-std::int32_t error_column();
+std::int32_t error_column(statement_run& run);
 
 // Input lines begun on the console input since the start of the run; 0 before the first read.
-std::int32_t input_line_number();
+std::int32_t input_line_number(statement_run& run);
 
 // The number conversion on a scanned mantissa: `chars` is an optional sign followed by decimal
 // digits, accumulated one by one (each step M*10 + d formed in the extended format, then rounded

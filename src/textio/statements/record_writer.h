@@ -35,22 +35,21 @@ struct writer_state {
     console_read_seen = seen;
   }
 };
-// The writer state of the run in progress.
-writer_state& run_writer();
+struct statement_run;
 
 // Opens the statement's record on a unit (console_output_unit, or a connected numbered unit). The
 // first console output statement makes the console output connection ("STDOUT").
-status begin_record(std::int32_t unit, record_layout layout);
-status put_text_item(const char* text, std::size_t length);
-status put_integer_item(std::int32_t value);
-status put_real_item(double value);
+status begin_record(statement_run& run, std::int32_t unit, record_layout layout);
+status put_text_item(statement_run& run, const char* text, std::size_t length);
+status put_integer_item(statement_run& run, std::int32_t value);
+status put_real_item(statement_run& run, double value);
 // Ends the record and returns the statement's status; runs after a failed item too.
-status end_record();
+status end_record(statement_run& run);
 
 // A read statement has started on an interactive console input.
-void note_console_read();
+void note_console_read(statement_run& run);
 // The line end that closing a deferred-line-end unit writes, with the advance-suppress rule; then
 // the buffer is written out.
-status finish_console_line(unit_connection& c);
+status finish_console_line(unit_table& run, unit_connection& c);
 
 }  // namespace textio

@@ -6,7 +6,6 @@
 #include "textio/base/ascii.h"
 #include "textio/base/run_settings.h"
 #include "textio/host/platform.h"
-#include "textio/host/platform_in_use.h"
 #include "textio/statements/record_writer.h"
 #include "textio/units/units.h"
 
@@ -68,10 +67,10 @@ status status_of_open_failure(failure f) {
 // Creates or opens the file for reading and writing, held against other processes until the
 // close; on a write-protected medium the file is taken for reading only, and the first output
 // statement on it fails instead.
-status open_host_file(unit_connection& c, const char* path) {
-  open_result opened = os().open_file(path, open_mode::read_write_always);
+status open_host_file(unit_table& run, unit_connection& c, const char* path) {
+  open_result opened = run.os().open_file(path, open_mode::read_write_always);
   if (opened.error == failure::write_protected) {
-    opened = os().open_file(path, open_mode::read_only_always);
+    opened = run.os().open_file(path, open_mode::read_only_always);
     if (opened.error != failure::none) return st::cannot_open;
     c.id.read_only = true;
   }
@@ -81,16 +80,16 @@ status open_host_file(unit_connection& c, const char* path) {
 }
 
 // A device gets a smaller buffer; it is written out after every record anyway.
-status give_device_buffer(unit_connection& c) {
-  give_back_buffer(c);
-  c.at.buffer = static_cast<char*>(os().allocate(device_file_buffer_size));
+status give_device_buffer(unit_table& run, unit_connection& c) {
+  give_back_buffer(run, c);
+  c.at.buffer = static_cast<char*>(run.os().allocate(device_file_buffer_size));
   c.at.capacity = c.at.buffer != nullptr ? device_file_buffer_size : 0;
   return c.at.buffer != nullptr ? st::ok : st::no_memory;
 }
 
-status take_file(unit_connection& c) {
-  c.id.device = os().is_character_device(c.id.os_handle);
-  return c.id.device ? give_device_buffer(c) : st::ok;
+status take_file(unit_table& run, unit_connection& c) {
+  c.id.device = run.os().is_character_device(c.id.os_handle);
+  return c.id.device ? give_device_buffer(run, c) : st::ok;
 }
 
 bool disposition_is_replace(const char* disposition) {
@@ -103,7 +102,7 @@ bool disposition_is_replace(const char* disposition) {
   return true;
 }
 
-status connect_file(unit_connection& c, text_span name, bool replace) {
+status connect_file(unit_table& run, unit_connection& c, text_span name, bool replace) {
   if (name.length == 0) return st::empty_file_name;
   const std::size_t stored = name.length < sizeof c.id.name ? name.length : sizeof c.id.name - 1;
   std::memcpy(c.id.name, name.text, stored);
@@ -112,20 +111,20 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
 
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
-  char* path = run_units().host_path;
-  if (!os().host_path(run_settings().program_directory, c.id.name, path, host_path_capacity))
+  char* path = run.host_path;
+  if (!run.os().host_path(run.settings.program_directory, c.id.name, path, host_path_capacity))
     return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off
     // at the first write; one that another process holds is left to it, and so is one whose
     // lock cannot be taken at all: nothing tells whether another process is using it.
-    const failure deleted = os().delete_file(path);
+    const failure deleted = run.os().delete_file(path);
     if (deleted == failure::sharing_violation) return st::sharing_violation;
     if (deleted == failure::lock_failed) return st::cannot_open;
   }
-  const status opened = open_host_file(c, path);
+  const status opened = open_host_file(run, c, path);
   if (opened != st::ok) return opened;
-  const status taken = take_file(c);
+  const status taken = take_file(run, c);
   if (taken != st::ok) return taken;
   c.at.origin = 0;
   c.at.fill = 0;
@@ -134,9 +133,9 @@ status connect_file(unit_connection& c, text_span name, bool replace) {
 }
 
 // A held connection answers to no unit but keeps its name and number for the report.
-void hold_for_report(unit_connection& c) {
+void hold_for_report(unit_table& run, unit_connection& c) {
   c.failed = true;
-  give_back_buffer(c);
+  give_back_buffer(run, c);
 }
 
 void keep_first(status& first, status next) {
@@ -148,51 +147,51 @@ bool holds_output(const unit_connection& c) {
 }
 
 // Closes one connection without taking it off the list; the first failure stands.
-status close_connection(unit_connection& c) {
+status close_connection(unit_table& run, unit_connection& c) {
   status first = st::ok;
   if (c.id.mode == record_end_mode::deferred && c.at.last == last_operation::write)
-    first = finish_console_line(c);
+    first = finish_console_line(run, c);
   // The console input's buffer holds bytes read, not bytes to write.
-  if (holds_output(c)) keep_first(first, write_out_buffer(c));
+  if (holds_output(c)) keep_first(first, write_out_buffer(run, c));
   if (!c.id.device && c.id.os_handle != null_handle) {
-    if (os().close(c.id.os_handle) != failure::none) keep_first(first, st::close_failed);
+    if (run.os().close(c.id.os_handle) != failure::none) keep_first(first, st::close_failed);
     c.id.os_handle = null_handle;
   }
-  give_back_buffer(c);
+  give_back_buffer(run, c);
   return first;
 }
 
 }  // namespace
 
-status open_unit(std::int32_t unit, const char* name, const char* disposition) {
-  return open_unit(unit, name, name == nullptr ? 0 : std::strlen(name), disposition);
+status open_unit(unit_table& run, std::int32_t unit, const char* name, const char* disposition) {
+  return open_unit(run, unit, name, name == nullptr ? 0 : std::strlen(name), disposition);
 }
 
-status open_unit(std::int32_t unit, const char* name, std::size_t name_length,
+status open_unit(unit_table& run, std::int32_t unit, const char* name, std::size_t name_length,
                  const char* disposition) {
-  if (statement_in_progress()) return st::statement_in_progress;
+  if (run.in_progress) return st::statement_in_progress;
   if (!is_unit_number(unit)) return st::bad_unit_number;
   // The program opens each unit once, so the unit is never connected already.
-  unit_connection* c = connect_unit(unit, run_settings().buffer_size);
+  unit_connection* c = connect_unit(run, unit, run.settings.buffer_size);
   if (c == nullptr) return st::no_memory;
-  set_statement_unit(c);
+  run.statement_unit = c;
   const text_span trimmed = name == nullptr ? text_span{"", 0} : trimmed_name(name, name_length);
-  const status s = connect_file(*c, trimmed, disposition_is_replace(disposition));
-  if (s != st::ok) hold_for_report(*c);
+  const status s = connect_file(run, *c, trimmed, disposition_is_replace(disposition));
+  if (s != st::ok) hold_for_report(run, *c);
   return s;
 }
 
-status close_unit(std::int32_t unit) {
-  if (statement_in_progress()) return st::statement_in_progress;
+status close_unit(unit_table& run, std::int32_t unit) {
+  if (run.in_progress) return st::statement_in_progress;
   if (!is_unit_number(unit)) return st::bad_unit_number;
-  unit_connection* c = find_unit(unit);
+  unit_connection* c = find_unit(run, unit);
   if (c == nullptr) return st::ok;
-  set_statement_unit(c);
-  const status s = close_connection(*c);
+  run.statement_unit = c;
+  const status s = close_connection(run, *c);
   if (s == st::ok) {
-    disconnect_unit(c);
+    disconnect_unit(run, c);
   } else {
-    hold_for_report(*c);
+    hold_for_report(run, *c);
   }
   return s;
 }
@@ -202,19 +201,20 @@ namespace {
 // Newest first. The first connection whose close fails is held for the report; so is the
 // connection the failing statement worked on when a report closes everything, because the
 // report still names it afterwards.
-status close_every_connection(unit_connection*& first_failed, unit_connection* keep) {
+status close_every_connection(unit_table& run, unit_connection*& first_failed,
+                              unit_connection* keep) {
   status first = st::ok;
   first_failed = nullptr;
-  unit_connection* c = units().head;
+  unit_connection* c = run.list.head;
   while (c != nullptr) {
     unit_connection* next = c->next;
     if (!c->failed) {  // a failed connection is held as it is and not closed again
-      const status s = close_connection(*c);
+      const status s = close_connection(run, *c);
       if (s != st::ok && first_failed == nullptr) first_failed = c;
       if (c == first_failed || c == keep) {
-        hold_for_report(*c);
+        hold_for_report(run, *c);
       } else {
-        disconnect_unit(c);
+        disconnect_unit(run, c);
       }
       keep_first(first, s);
     }
@@ -225,44 +225,44 @@ status close_every_connection(unit_connection*& first_failed, unit_connection* k
 
 }  // namespace
 
-status close_all_units() {
+status close_all_units(unit_table& run) {
   unit_connection* first_failed = nullptr;
-  return close_every_connection(first_failed, statement_unit());
+  return close_every_connection(run, first_failed, run.statement_unit);
 }
 
-status stop_run() {
+status stop_run(unit_table& run) {
   // There is no stop code, so the stop writes nothing of its own; its failure is a close's.
   unit_connection* first_failed = nullptr;
-  const status s = close_every_connection(first_failed, nullptr);
-  set_statement_unit(first_failed);
+  const status s = close_every_connection(run, first_failed, nullptr);
+  run.statement_unit = first_failed;
   return s;
 }
 
-void exit_run(int exit_status) {
-  if (run_settings().pause_at_exit) pause_at_exit(completion_text, sizeof completion_text - 1);
-  os().exit_process(exit_status);
+void exit_run(unit_table& run, int exit_status) {
+  if (run.settings.pause_at_exit) pause_at_exit(run, completion_text, sizeof completion_text - 1);
+  run.os().exit_process(exit_status);
   // The platform's exit never comes back (a test platform throws instead).
   __builtin_unreachable();
 }
 
-void pause_at_exit(const char* text, std::size_t length) {
-  if (unit_connection* out = find_unit(console_output_unit)) {
+void pause_at_exit(unit_table& run, const char* text, std::size_t length) {
+  if (unit_connection* out = find_unit(run, console_output_unit)) {
     if (out->at.last == last_operation::write && out->at.control_pending)
-      finish_console_line(*out);
+      finish_console_line(run, *out);
     else if (holds_output(*out))
-      write_out_buffer(*out);
+      write_out_buffer(run, *out);
   }
-  const handle output = os().std_handle(std_stream::output);
+  const handle output = run.os().std_handle(std_stream::output);
   if (output != null_handle) {
-    os().write(output, pause_line_feed, sizeof pause_line_feed - 1);
-    os().write(output, text, length);
-    os().write(output, pause_prompt, sizeof pause_prompt - 1);
+    run.os().write(output, pause_line_feed, sizeof pause_line_feed - 1);
+    run.os().write(output, text, length);
+    run.os().write(output, pause_prompt, sizeof pause_prompt - 1);
   }
   // Only a person at the console is waited for; redirected input ends the run at once.
-  const handle input = os().std_handle(std_stream::input);
-  if (input != null_handle && os().is_console(input)) {
+  const handle input = run.os().std_handle(std_stream::input);
+  if (input != null_handle && run.os().is_console(input)) {
     char line[pause_line_capacity];
-    os().read_console(input, line, sizeof line);
+    run.os().read_console(input, line, sizeof line);
   }
 }
 

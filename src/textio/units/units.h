@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/base/run_settings.h"
 #include "textio/base/status.h"
 #include "textio/host/platform.h"
 
@@ -75,58 +76,57 @@ struct unit_list {
 // The longest host path of a file the program names, with its terminating NUL.
 inline constexpr std::size_t host_path_capacity = 4096;
 
-// What the units keep for a run: the connections, the statement in progress and its unit, and
-// the room where an open builds the host path of its file (too large for the stack of a run that
-// needs no more stack than a plain C program).
-struct unit_state {
+// The part of a run the units work on: the host and the settings the run was built with, the
+// connections, the statement in progress and its unit, and the room where an open builds the host
+// path of its file (too large for the stack of a run that needs no more stack than a plain C
+// program). Every layer above takes it, or a run built on it, as an argument.
+struct unit_table {
+  unit_table(platform& run_host, const runtime_settings& run_settings)
+      : host(&run_host), settings(run_settings) {}
+  unit_table(const unit_table&) = delete;
+  unit_table& operator=(const unit_table&) = delete;
+
+  platform& os() { return *host; }
+
+  platform* host;
+  runtime_settings settings;
   unit_list list;
-  bool in_progress = false;
-  unit_connection* statement_unit = nullptr;
+  bool in_progress = false;  // only one statement runs at a time
+  unit_connection* statement_unit =
+      nullptr;  // what the statement in progress (or the last) works on
   char host_path[host_path_capacity] = {};
 };
-// The unit state of the run in progress.
-unit_state& run_units();
-unit_list& units();
 
 // Allocates a connection with a buffer of the given capacity and puts it at the head of the
 // list; nullptr when memory runs out.
-unit_connection* connect_unit(std::int32_t unit, std::size_t buffer_capacity);
+unit_connection* connect_unit(unit_table& units, std::int32_t unit, std::size_t buffer_capacity);
 // The live (not failed) connection of a unit, or nullptr.
-unit_connection* find_unit(std::int32_t unit);
+unit_connection* find_unit(unit_table& units, std::int32_t unit);
 // Gives the buffer back to the platform's memory; the connection then holds no bytes.
-void give_back_buffer(unit_connection& c);
+void give_back_buffer(unit_table& units, unit_connection& c);
 // Takes a connection off the list and frees it.
-void disconnect_unit(unit_connection* c);
+void disconnect_unit(unit_table& units, unit_connection* c);
 
 // Writes the filled part of the buffer at the buffer's origin (not positioned for a device)
 // with one write and empties the buffer. 0x4079 for a failed positioning, 0x487C for a failed
 // or short write.
-status write_out_buffer(unit_connection& c);
+status write_out_buffer(unit_table& units, unit_connection& c);
 
 // Run by every output statement before its first byte: a unit connected for reading only fails
 // with 0x487C; the first write after the open cuts a longer file off at the write position
 // (0x005E when that fails).
-status prepare_for_write(unit_connection& c);
+status prepare_for_write(unit_table& units, unit_connection& c);
 
 // Appends one byte to an output buffer, writing the buffer out first when it is full.
-status append_byte(unit_connection& c, char byte);
+status append_byte(unit_table& units, unit_connection& c, char byte);
 
 // Makes a console connection at the head of the list: console_output_unit is "STDOUT" (deferred
 // line end), console_input_unit is "STDIN". Both are devices; interactive when the handle is a
 // console. 0x4088 for a null standard handle (out is then a failed connection, held for the
 // report), 0x004F when memory runs out.
-status connect_console(std::int32_t unit, unit_connection*& out);
-
-// The connection the statement in progress (or the last one) works on; the report's file clause
-// names it.
-unit_connection* statement_unit();
-void set_statement_unit(unit_connection* c);
-
-// Statement in progress: only one input/output statement runs at a time.
-bool statement_in_progress();
-void set_statement_in_progress(bool on);
+status connect_console(unit_table& units, std::int32_t unit, unit_connection*& out);
 
 // Frees every connection (at the end of a run).
-void disconnect_all_units();
+void disconnect_all_units(unit_table& units);
 
 }  // namespace textio
