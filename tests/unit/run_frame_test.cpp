@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "support/survey_texts.h"
 #include "survey/identity.h"
@@ -68,34 +69,27 @@ std::string remaining_input(platform& host) {
   return rest;
 }
 
-class RunFrame : public testing::Test {
+// The fixture's host keeps its files in a private TMPDIR of its own.
+class RunFrame : public testing_support::memory_run_test {
  protected:
-  void SetUp() override {
-    mem.environment["TMPDIR"] = private_tmp;
-    calls.emplace(mem);
-    the_run.emplace(*calls, survey::SETTINGS);
-  }
-  void TearDown() override {
-    the_run.reset();
-    calls.reset();
-  }
+  RunFrame() { start_on_a_fresh_host(); }
   // The calls the run makes from here on, numbered from 1 (a test fails one by its number).
   fault_platform& calls_from_here() {
     calls->calls.clear();
     return *calls;
   }
   // A fresh host and run for the next row of a table.
-  void restart() {
-    TearDown();
-    mem = memory_platform{};
-    SetUp();
+  void start_on_a_fresh_host() {
+    the_run.reset();
+    calls.reset();
+    host = memory_platform{};
+    host.environment["TMPDIR"] = private_tmp;
+    restart();
   }
   bool file_exists() const { return mem.files.count(host_file) == 1; }
   std::string file_data() { return mem.files[host_file].data; }
 
-  memory_platform mem;
-  std::optional<fault_platform> calls;  // every call of the run passes here
-  std::optional<run_context> the_run;
+  memory_platform& mem = host;
 };
 
 TEST_F(RunFrame, OpenStatuses) {
@@ -155,7 +149,7 @@ TEST_F(RunFrame, OpenStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     r.prepare(mem);
 
     const status s = open_unit(r.unit, r.name.data(), r.name.size(), "REPLACE");
@@ -209,7 +203,7 @@ TEST_F(RunFrame, CloseStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
     the_run->in_progress = r.in_progress;
     EXPECT_EQ(close_unit(r.unit), r.expected);
