@@ -472,7 +472,7 @@ TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
 TEST(ReaderBlocks, CrLfSplitAcrossTwoFullBlocks) {
   const std::string first_line = "7" + std::string(8190, ' ');
   reader_host host(first_line + "\r\n8\r\n");
-  fault_platform& counting = *host.calls;
+  fault_platform& counting = host.calls;
   double a = 0, b = 0;
   EXPECT_EQ(read_reals({&a}), st::ok);
   EXPECT_EQ(read_reals({&b}), st::ok);
@@ -521,7 +521,7 @@ TEST(ReaderBlocks, ALineLongerThanTheBufferIsReadAndSkipped) {
 
 TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
   reader_host host(std::string(20000, ' ') + "5\r\n");
-  fault_platform& counting = *host.calls;
+  fault_platform& counting = host.calls;
   double x = 0;
   EXPECT_EQ(read_reals({&x}), st::ok);
   EXPECT_EQ(x, 5.0);
@@ -531,7 +531,7 @@ TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
 
 TEST(ReaderBlocks, ATerminalIsReadOneLineAtATime) {
   reader_host host("y\n1 2\n3\n", true);
-  fault_platform& counting = *host.calls;
+  fault_platform& counting = host.calls;
   char answer = 0;
   double x = 0, rootl = 0, rootr = 0;
   EXPECT_EQ(read_text(&answer, 1), st::ok);
@@ -640,7 +640,7 @@ TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     reader_host host(r.input, false, r.max_read);
-    fault_platform& faulty = *host.calls;
+    fault_platform& faulty = host.calls;
     faulty.fail_at = r.failing_call;
     faulty.numbers_memory_calls = false;
     double x = 9.0;

@@ -1,7 +1,6 @@
 // Run frame in-process on the in-memory host: the coordinate file's open and close statuses,
 // replacing old contents, write-out failures, the stop's closing order, the pause and the exit.
 #include "textio/statements/run_frame.h"
-#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "survey/identity.h"
 #include "textio/run/run.h"
 #include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 #include "textio/units/units.h"
 
 namespace textio {
@@ -73,15 +73,9 @@ std::string remaining_input(platform& host) {
 class RunFrame : public testing_support::memory_run_test {
  protected:
   RunFrame() { start_on_a_fresh_host(); }
-  // The calls the run makes from here on, numbered from 1 (a test fails one by its number).
-  fault_platform& calls_from_here() {
-    calls->calls.clear();
-    return *calls;
-  }
   // A fresh host and run for the next row of a table.
   void start_on_a_fresh_host() {
-    the_run.reset();
-    calls.reset();
+    end_run();
     host = memory_platform{};
     host.environment["TMPDIR"] = private_tmp;
     restart();
