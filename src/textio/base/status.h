@@ -3,6 +3,7 @@
 // code mean).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace textio {
@@ -41,6 +42,16 @@ inline constexpr status_row status_table[] = {
 #include "textio/base/statuses.def"
 #undef SURVEY_STATUS
 };
+
+// Two rows of one value would report one status two ways.
+constexpr bool values_are_distinct() {
+  constexpr std::size_t rows = sizeof status_table / sizeof status_table[0];
+  for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t j = i + 1; j < rows; ++j)
+      if (status_table[i].value == status_table[j].value) return false;
+  return true;
+}
+static_assert(values_are_distinct(), "two rows of statuses.def share a value");
 
 // The error code's bits, as statuses.def explains them.
 inline constexpr std::uint16_t error_code_message_index = 0x00FF;
