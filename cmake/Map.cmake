@@ -5,11 +5,15 @@
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED)
 
 file(GLOB SURVEY_MAP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/map/*.cpp)
-list(REMOVE_ITEM SURVEY_MAP_SOURCES ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+# The pictures (survey_map_core) know no command line and no file system, so they build for any
+# host; the command line and the writing of files are the tool's own layer.
+set(SURVEY_MAP_COMMAND_SOURCES ${PROJECT_SOURCE_DIR}/src/map/main.cpp
+                               ${PROJECT_SOURCE_DIR}/src/map/output_file.cpp)
+list(REMOVE_ITEM SURVEY_MAP_SOURCES ${SURVEY_MAP_COMMAND_SOURCES})
 add_library(survey_map_core STATIC ${SURVEY_MAP_SOURCES})
 target_include_directories(survey_map_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
-add_executable(survey-map ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+add_executable(survey-map ${SURVEY_MAP_COMMAND_SOURCES})
 target_include_directories(survey-map PRIVATE ${CLI11_INCLUDE_DIR})
 target_compile_definitions(survey-map PRIVATE SURVEY_MAP_VERSION="${PROJECT_VERSION}")
 target_link_libraries(survey-map PRIVATE survey_map_core)
