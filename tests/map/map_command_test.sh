@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# map_command_test.sh — survey-map run as a process on real files: the reviewed map of the
-# golden seven-location file byte for byte, well-formed SVG that renders to a picture that is not
-# blank, malformed files with their one-line message and exit status 2 and no picture left, and
+# map_command_test.sh — survey-map run as a process on real files: the reviewed maps of the golden
+# files (seven locations, a real session with the far root, a run that ended early) byte for
+# byte, well-formed SVG that renders to a picture that is not blank, malformed files with their
+# one-line message and exit status 2 and no picture left, outputs that are never destroyed, and
 # the plot of f kept in docs/ as the tool draws it today.
 #
 #   map_command_test.sh SURVEY_MAP SOURCE_DIR
@@ -49,6 +50,16 @@ test_golden_map() {
     fail "the map of the seven-location file differs from tests/map/golden/seven_locations.svg"
   check_picture "$scratch/out/map.svg" 20000
   cp "$scratch/out/map.svg" "$scratch/crlf.svg"
+
+  # Two real sessions: one with the far root 54.3656, one that ended after three locations.
+  local session
+  for session in outlier_session early_end_session; do
+    run_map "$here/golden/$session.coords" --output map.svg
+    [ "$status" -eq 0 ] || fail "$session: exit status $status: $(cat "$scratch/stderr")"
+    cmp -s "$here/golden/$session.svg" "$scratch/out/map.svg" ||
+      fail "the map of $session.coords differs from tests/map/golden/$session.svg"
+    check_picture "$scratch/out/map.svg" 20000
+  done
 
   # The same records with LF line ends draw the same map.
   tr -d '\r' <"$golden_coords" >"$scratch/lf.dat"
@@ -146,8 +157,9 @@ test_function_plot() {
   run_map --function "$golden_coords" --output f.svg
   [ "$status" -eq 0 ] || fail "--function: exit status $status: $(cat "$scratch/stderr")"
   check_picture "$scratch/out/f.svg" 20000
+  # Roots too close to tell apart share a marker and a label.
   local root
-  for root in -3.0000 -1.6136 -1.6132 -1.2686 1.2686 3.1413 3.1418; do
+  for root in -3.0000 "-1.6136, -1.6132" -1.2686 1.2686 "3.1413, 3.1418"; do
     grep -q ">$root</text>" "$scratch/out/f.svg" || fail "--function: root $root not labelled"
   done
   grep -q 'Real roots outside the plotted range: 54.3656' "$scratch/out/f.svg" ||
