@@ -59,9 +59,13 @@ std::string option_text(std::string_view text) {
 
 // Where the survey itself writes the file.
 std::string survey_coordinate_file() {
+#ifdef _WIN32
+  return "c:\\temp\\coords.dat";
+#else
   const char* directory = std::getenv("TMPDIR");
   return std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
          "/coords.dat";
+#endif
 }
 
 void declare(CLI::App& app, options& opt) {
