@@ -213,13 +213,8 @@ picture function_picture(const coords_file& survey, function_range range) {
   const std::vector<place_group> rings = draw_location_rings(svg, frame, survey);
   draw_root_labels(svg, frame, roots);
   draw_ring_labels(svg, frame, rings);
-  double y = std::max(555.0, frame.bottom() + 75.0);
-  for (const std::string& note : notes) {
-    if (note.empty()) continue;
-    svg.text(30.0, y, note, "note");
-    y += 18.0;
-  }
-  return svg.finish(std::max(LEAST_HEIGHT, y));
+  const double notes_top = std::max(555.0, frame.bottom() + 75.0);
+  return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, 30.0, notes_top, notes)));
 }
 
 std::string draw_function(const coords_file& survey, function_range range) {

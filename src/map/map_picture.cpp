@@ -377,15 +377,6 @@ double draw_table(svg_document& svg, const std::vector<location>& locations, dou
   return y + 2.0 * ROW;
 }
 
-double draw_notes(svg_document& svg, double y, const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) {
-    if (note.empty()) continue;
-    svg.text(MARGIN, y, note, "note");
-    y += 18.0;
-  }
-  return y;
-}
-
 }  // namespace
 
 picture map_picture(const coords_file& survey) {
@@ -418,7 +409,7 @@ picture map_picture(const coords_file& survey) {
     y = views.back().region.bottom + 36.0;
   }
   y = draw_table(svg, locations, y);
-  y = draw_notes(svg, y, notes);
+  y = write_notes(svg, MARGIN, y, notes);
   return svg.finish(y);
 }
 

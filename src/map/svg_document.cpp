@@ -163,13 +163,6 @@ box svg_document::text_box(double x, double y, std::string_view content,
   return box{left, y - ASCENT * size, left + width, y + DESCENT * size};
 }
 
-bool svg_document::segment_clear(const segment& line, const box& except) const {
-  return std::none_of(boxes_.begin(), boxes_.end(), [&](const drawn_box& drawn) {
-    return !(drawn.area.left == except.left && drawn.area.top == except.top) &&
-           line.crosses(drawn.area);
-  });
-}
-
 bool svg_document::clear(const box& area, const box& region) const {
   if (area.left < 0.0 || area.right > width_ || !area.within(region)) return false;
   const box spaced = grown(area, AIR);

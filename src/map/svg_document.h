@@ -80,7 +80,6 @@ class svg_document {
   static double text_width(std::string_view content, std::string_view style_class);
   // Free: inside the picture's width and within region, clear of every box and line so far.
   bool clear(const box& area, const box& region) const;
-  bool segment_clear(const segment& line, const box& except) const;
   // Clear of every box so far (lines aside: an arrowhead sits on its own).
   bool free_of_boxes(const box& area) const;
   // The box of an arrowhead with its tip at (x, y) pointing along (dx, dy).
