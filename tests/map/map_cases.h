@@ -24,10 +24,10 @@ inline std::string source_file(const std::string& relative) {
 // number or too large for the field: asterisks.
 inline std::string field(double value) {
   if (!std::isfinite(value)) return std::string(25, '*');
-  char text[64];
+  char text[96];
   const double magnitude = std::fabs(value);
   if (magnitude != 0.0 && (magnitude >= 1e15 || magnitude < 0.1)) {
-    char digits[32];
+    char digits[48];
     std::snprintf(digits, sizeof digits, "%.14e", magnitude);  // d.dddddddddddddde+xxx
     const std::string mantissa = std::string(1, digits[0]) + std::string(digits + 2, 14);
     std::snprintf(text, sizeof text, "%s0.%sD%+04d", value < 0 ? "-" : "", mantissa.c_str(),
@@ -46,7 +46,7 @@ inline std::string coords_of(const std::vector<std::pair<double, double>>& place
   std::string text;
   for (std::size_t i = 0; i < places.size(); ++i) {
     const auto [x, y] = places[i];
-    char head[32];
+    char head[48];
     std::snprintf(head, sizeof head, "Location %12zu:\r\n", i + 1);
     const bool west = std::isnan(x) || x < 0.0, south = std::isnan(y) || y < 0.0;
     text += head;

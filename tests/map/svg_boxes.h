@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,9 +30,11 @@ struct drawing {
 };
 
 inline std::string attribute(const std::string& element, const std::string& name) {
-  const std::regex pattern(" " + name + "=\"([^\"]*)\"");
-  std::smatch match;
-  return std::regex_search(element, match, pattern) ? match[1].str() : "";
+  const std::string key = " " + name + "=\"";
+  const std::size_t start = element.find(key);
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + key.size();
+  return element.substr(from, element.find('"', from) - from);
 }
 
 inline double number(const std::string& element, const std::string& name) {
