@@ -111,9 +111,15 @@ int parse_failure(CLI::App& app, const CLI::ParseError& e) {
   return fail(EXIT_MALFORMED, std::string(e.what()) + " (survey-map --help lists the options)");
 }
 
+std::string output_name(const std::string& output) {
+  return output == "-" ? "standard output" : output;
+}
+
 int write_picture(const std::string& output, const std::string& picture) {
   const std::string reason = survey_map::write_output(output, picture);
-  if (!reason.empty()) return fail(EXIT_UNREADABLE, "cannot write " + output + ": " + reason);
+  if (!reason.empty()) {
+    return fail(EXIT_UNREADABLE, "cannot write " + output_name(output) + ": " + reason);
+  }
   return 0;
 }
 
@@ -145,8 +151,9 @@ int main(int argc, char** argv) {
   if (opt.output.empty()) opt.output = opt.function ? "function.svg" : "coords.svg";
 
   if (survey_map::output_is_input(opt.output, opt.input)) {
-    return fail(EXIT_MALFORMED, "the output " + opt.output + " is the coordinate file " +
-                                    opt.input + "; name another output");
+    return fail(EXIT_MALFORMED, "the output " + output_name(opt.output) +
+                                    " is the coordinate file " + opt.input +
+                                    "; name another output");
   }
   survey_map::coords_file survey;
   if (const int status = load(opt.input, survey); status != 0) return status;
