@@ -1,10 +1,10 @@
 # The two everyday commands: `make run` builds and runs the program, `make test` builds and runs
 # every test. `make bench` builds and runs the benchmarks, `make package` builds the Debian package.
 # `make windows` cross-builds build-win64/survey.exe and build-win32/survey.exe (each with coord.err
-# beside it), `make windows-package` zips them, `make windows-test` runs the 64-bit one under Wine
-# against the Linux build; only these three need the cross compilers and Wine. `make web` builds the
-# browser edition into build-web/ and `make web-test` tests it; only these need emscripten, node
-# and a browser.
+# and survey-map.exe beside it), `make windows-package` zips them, `make windows-test` runs the
+# 64-bit ones under Wine against the Linux build; only these three need the cross compilers and
+# Wine. `make web` builds the browser edition into build-web/ and `make web-test` tests it; only
+# these need emscripten, node and a browser.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "map/label_placer.h"
 #include "map/picture_notes.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
@@ -39,37 +38,74 @@ plot_frame function_frame(function_range range) {
   std::erase_if(x.ticks, [&](double tick) { return tick < range.from || tick > range.to; });
   x.low = range.from;
   x.high = range.to;
-  return plot_frame{90.0, 80.0, 860.0, 400.0, x, nice_scale(low, high, 8)};
+  plot_frame frame{0.0, 80.0, 0.0, 400.0, x, nice_scale(low, high, 8)};
+  // Room for the y tick labels and the turned y title left of the frame.
+  frame.left = std::max(90.0, 30.0 + 14.0 + widest_tick_label(frame.y) + 16.0);
+  frame.width = WIDTH - 50.0 - frame.left;
+  return frame;
 }
 
 // Drawn over the whole range of the frame, broken where f is not finite.
 void draw_curve(svg_document& svg, const plot_frame& frame, function_range range) {
-  std::string path;
-  bool pen_down = false;
+  std::vector<std::pair<double, double>> points;
   for (int i = 0; i <= SAMPLES; ++i) {
     const double x = sample_x(range, i);
     const double value = target_function(x);
-    if (!std::isfinite(value)) {
-      pen_down = false;
-      continue;
-    }
-    path += (pen_down ? " L" : " M") + pixels(frame.px(x)) + "," + pixels(frame.py(value));
-    pen_down = true;
+    points.emplace_back(frame.px(x), std::isfinite(value) ? frame.py(value) : NAN);
   }
-  svg.raw("<path class=\"curve\" d=\"" + path.substr(path.empty() ? 0 : 1) + "\"/>");
+  svg.path(points, "curve");
 }
 
-// Root labels go below the axis and location labels above the curve, each moving away from the
-// ones already placed; a close pair of roots gets two stacked labels.
-void draw_roots(svg_document& svg, const plot_frame& frame, const std::vector<double>& roots,
-                label_placer& labels) {
-  for (double root : roots)
-    svg.circle(frame.px(root), frame.py(0.0), 4.0, "root");
-  for (double root : roots) {
-    const std::string text = readable(root, 4);
-    const double x = frame.px(root);
-    svg.text(x, labels.place(x, frame.py(0.0) + 24.0, text, "middle", 14.0), text, "small",
-             "middle");
+// Roots closer than their markers' width share one marker and one label.
+constexpr double ROOT_RADIUS = 4.0;
+constexpr double MARKS_APART = 2.0 * ROOT_RADIUS + 6.0;
+
+std::vector<std::vector<double>> marker_groups(const plot_frame& frame,
+                                               const std::vector<double>& sorted) {
+  std::vector<std::vector<double>> found;
+  for (double value : sorted) {
+    if (found.empty() || frame.px(value) - frame.px(found.back().back()) >= MARKS_APART) {
+      found.push_back({value});
+    } else {
+      found.back().push_back(value);
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<double>& values) {
+  std::string text;
+  for (double value : values)
+    text += (text.empty() ? "" : ", ") + readable(value, 4);
+  return text;
+}
+
+double middle_px(const plot_frame& frame, const std::vector<double>& values) {
+  return (frame.px(values.front()) + frame.px(values.back())) / 2.0;
+}
+
+box inside(const plot_frame& frame) {
+  return box{frame.left, frame.top, frame.right(), frame.bottom()};
+}
+
+// Root labels go where they are clear of the curve, the axes' labels and each other, joined to
+// their marker by a leader line when they had to move away from it.
+void draw_root_markers(svg_document& svg, const plot_frame& frame,
+                       const std::vector<std::vector<double>>& groups) {
+  for (const std::vector<double>& group : groups)
+    svg.circle(middle_px(frame, group), frame.py(0.0), ROOT_RADIUS, "root");
+}
+
+void draw_root_labels(svg_document& svg, const plot_frame& frame,
+                      const std::vector<std::vector<double>>& groups) {
+  for (const std::vector<double>& group : groups) {
+    const std::string text = joined(group);
+    const double x = middle_px(frame, group), y = frame.py(0.0);
+    if (const auto spot = svg.place_near(x, y, ROOT_RADIUS, text, "small", inside(frame))) {
+      svg.place_text(*spot, x, y, ROOT_RADIUS, text, "small");
+    } else {
+      svg.text(x, y + 16.0, text, "small", "middle");
+    }
   }
 }
 
@@ -84,16 +120,50 @@ bool drawable(const plot_frame& frame, const place_group& group) {
   return frame.contains_x(group.x) && std::isfinite(group.y);
 }
 
-void draw_locations(svg_document& svg, const plot_frame& frame, const coords_file& survey,
-                    label_placer& labels) {
+// A location is a ring in a row along the top of the frame with a rule down to the curve at its
+// x, so that a location at a root does not hide the root's marker; locations too close to tell
+// apart share a ring, labelled with their numbers.
+constexpr double RING = 7.0;
+
+std::vector<place_group> draw_location_rings(svg_document& svg, const plot_frame& frame,
+                                             const coords_file& survey) {
+  std::vector<place_group> shown;
   for (const place_group& group : group_places(survey.locations, has_x, f_at_x)) {
-    if (!drawable(frame, group)) continue;
-    const double x = frame.px(group.x);
-    const double y = frame.py(group.y);
-    svg.line(x, frame.py(0.0), x, y, "rule");
-    svg.circle(x, y, 7.0, "mark");
-    const std::string text = group.numbers_text();
-    svg.text(x, labels.place(x, y - 10.0, text, "middle", -14.0), text, "head", "middle");
+    if (drawable(frame, group)) shown.push_back(group);
+  }
+  std::sort(shown.begin(), shown.end(),
+            [](const place_group& a, const place_group& b) { return a.x < b.x; });
+  std::vector<place_group> rings;
+  for (const place_group& group : shown) {
+    const bool near =
+        !rings.empty() && frame.px(group.x) - frame.px(rings.back().x) < 2.0 * RING + 4.0;
+    if (near) {
+      rings.back().numbers.insert(rings.back().numbers.end(), group.numbers.begin(),
+                                  group.numbers.end());
+    } else {
+      rings.push_back(group);
+    }
+  }
+  const double y = frame.top + RING + 6.0;
+  for (place_group& ring : rings) {
+    std::sort(ring.numbers.begin(), ring.numbers.end());
+    svg.guide_line(frame.px(ring.x), y + RING, frame.px(ring.x), frame.py(ring.y), "rule");
+    svg.circle(frame.px(ring.x), y, RING, "mark");
+  }
+  return rings;
+}
+
+void draw_ring_labels(svg_document& svg, const plot_frame& frame,
+                      const std::vector<place_group>& rings) {
+  const double y = frame.top + RING + 6.0;
+  for (const place_group& ring : rings) {
+    const double x = frame.px(ring.x);
+    const std::string text = ring.numbers_text();
+    if (const auto spot = svg.place_near(x, y, RING, text, "head", inside(frame))) {
+      svg.place_text(*spot, x, y, RING, text, "head");
+    } else {
+      svg.text(x, y - 10.0, text, "head", "middle");
+    }
   }
 }
 
@@ -129,21 +199,26 @@ std::vector<double> roots_inside(const plot_frame& frame) {
 
 }  // namespace
 
-std::string draw_function(const coords_file& survey, function_range range) {
+picture function_picture(const coords_file& survey, function_range range) {
   const plot_frame frame = function_frame(range);
   const std::vector<std::string> notes = function_notes(frame, survey);
-  const double notes_top = 555.0;
-  const double height = std::max(LEAST_HEIGHT, notes_top + 18.0 * notes.size() + 10.0);
-  svg_document svg(WIDTH, height, "The target function f and its real roots");
+  svg_document svg(WIDTH, "The target function f and its real roots");
   svg.text(30.0, 32.0, "The target function f and its real roots", "title");
   svg.text(30.0, 54.0, FORMULA, "subtitle");
   draw_axes(svg, frame, "x", "f(x)");
   draw_curve(svg, frame, range);
-  label_placer labels;
-  draw_roots(svg, frame, roots_inside(frame), labels);
-  draw_locations(svg, frame, survey, labels);
-  write_notes(svg, 30.0, notes_top, notes);
-  return svg.finish();
+  // Every marker and rule before any label, so that the labels keep clear of all of them.
+  const std::vector<std::vector<double>> roots = marker_groups(frame, roots_inside(frame));
+  draw_root_markers(svg, frame, roots);
+  const std::vector<place_group> rings = draw_location_rings(svg, frame, survey);
+  draw_root_labels(svg, frame, roots);
+  draw_ring_labels(svg, frame, rings);
+  const double notes_top = std::max(555.0, frame.bottom() + 75.0);
+  return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, 30.0, notes_top, notes)));
+}
+
+std::string draw_function(const coords_file& survey, function_range range) {
+  return function_picture(survey, range).svg;
 }
 
 }  // namespace survey_map

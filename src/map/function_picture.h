@@ -5,6 +5,7 @@
 #include <string>
 
 #include "map/coords_file.h"
+#include "map/svg_document.h"
 
 namespace survey_map {
 
@@ -13,7 +14,10 @@ struct function_range {
   double to = 3.5;
 };
 
-// survey may hold no location; then only the curve and its roots are drawn.
+// survey may hold no location; then only the curve and its roots are drawn. The picture comes
+// with the boxes and lines it drew, for checking that nothing collides.
+picture function_picture(const coords_file& survey, function_range range);
+
 std::string draw_function(const coords_file& survey, function_range range);
 
 }  // namespace survey_map

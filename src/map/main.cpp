@@ -2,9 +2,11 @@
 // directions, or the target function with its real roots and the survey's locations on it.
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "map/coords_file.h"
 #include "map/function_picture.h"
@@ -31,27 +33,59 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
+// --help keeps within 80 columns: option texts start in column 31 of it.
+constexpr std::size_t HELP_WIDTH = 80;
+constexpr std::size_t OPTION_COLUMN = 30;
+
+// Breaks text at blanks into lines of at most width characters.
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out, line;
+  while (!text.empty()) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  return out + line;
+}
+
+std::string option_text(std::string_view text) {
+  return wrapped(text, HELP_WIDTH - OPTION_COLUMN);
+}
+
 // Where the survey itself writes the file.
 std::string survey_coordinate_file() {
+#ifdef _WIN32
+  return "c:\\temp\\coords.dat";
+#else
   const char* directory = std::getenv("TMPDIR");
   return std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
          "/coords.dat";
+#endif
 }
 
 void declare(CLI::App& app, options& opt) {
+  app.get_formatter()->column_width(OPTION_COLUMN);
   app.add_option("coords", opt.input,
-                 "coordinate file written by survey (default $TMPDIR/coords.dat, or "
-                 "/tmp/coords.dat; with --function, none)");
+                 option_text("coordinate file written by survey (default $TMPDIR/coords.dat, or "
+                             "/tmp/coords.dat; with --function, none)"));
   app.add_option("-o,--output", opt.output,
-                 "SVG file to write (default coords.svg, or function.svg with --function)");
+                 option_text("SVG file to write (default coords.svg, or function.svg with "
+                             "--function); - writes to standard output"));
   CLI::Option* function =
       app.add_flag("--function", opt.function,
-                   "draw f with its real roots and mark the x of every location of the "
-                   "coordinate file on the curve");
-  app.add_option("--from", opt.range.from, "left end of the range of x drawn by --function")
+                   option_text("draw f with its real roots and mark the x of every location "
+                               "of the coordinate file on the curve"));
+  app.add_option("--from", opt.range.from,
+                 option_text("left end of the range of x drawn by --function"))
       ->capture_default_str()
       ->needs(function);
-  app.add_option("--to", opt.range.to, "right end of the range of x drawn by --function")
+  app.add_option("--to", opt.range.to,
+                 option_text("right end of the range of x drawn by --function"))
       ->capture_default_str()
       ->needs(function);
   app.set_version_flag("--version", "survey-map " SURVEY_MAP_VERSION);
@@ -71,19 +105,43 @@ int load(const std::string& path, survey_map::coords_file& survey) {
   return 0;
 }
 
+// --help and --version print as the parser words them; its errors are one line of this tool's.
+int parse_failure(CLI::App& app, const CLI::ParseError& e) {
+  if (e.get_exit_code() == 0) return app.exit(e);
+  return fail(EXIT_MALFORMED, std::string(e.what()) + " (survey-map --help lists the options)");
+}
+
+std::string output_name(const std::string& output) {
+  return output == "-" ? "standard output" : output;
+}
+
+int write_picture(const std::string& output, const std::string& picture) {
+  const std::string reason = survey_map::write_output(output, picture);
+  if (!reason.empty()) {
+    return fail(EXIT_UNREADABLE, "cannot write " + output_name(output) + ": " + reason);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{
-      "Draws the coordinate file of a survey run as an SVG map with the walking directions "
-      "beside it, or, with --function, the survey's target function f with its real roots.",
-      "survey-map"};
+  // A file-size limit makes the write fail with its own report instead of killing the tool
+  // before it can remove its temporary file.
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  CLI::App app{wrapped("Draws the coordinate file of a survey run as an SVG map with the walking "
+                       "directions beside it, or, with --function, the survey's target function "
+                       "f with its real roots.",
+                       HELP_WIDTH),
+               "survey-map"};
   options opt;
   declare(app, opt);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : EXIT_MALFORMED;
+    return parse_failure(app, e);
   }
   if (opt.function &&
       !(opt.range.from < opt.range.to && std::isfinite(opt.range.to - opt.range.from))) {
@@ -92,11 +150,13 @@ int main(int argc, char** argv) {
   if (opt.input.empty() && !opt.function) opt.input = survey_coordinate_file();
   if (opt.output.empty()) opt.output = opt.function ? "function.svg" : "coords.svg";
 
+  if (survey_map::output_is_input(opt.output, opt.input)) {
+    return fail(EXIT_MALFORMED, "the output " + output_name(opt.output) +
+                                    " is the coordinate file " + opt.input +
+                                    "; name another output");
+  }
   survey_map::coords_file survey;
   if (const int status = load(opt.input, survey); status != 0) return status;
-  const std::string picture =
-      opt.function ? survey_map::draw_function(survey, opt.range) : survey_map::draw_map(survey);
-  const std::string reason = survey_map::replace_file(opt.output, picture);
-  if (!reason.empty()) return fail(EXIT_UNREADABLE, "cannot write " + opt.output + ": " + reason);
-  return 0;
+  return write_picture(opt.output, opt.function ? survey_map::draw_function(survey, opt.range)
+                                                : survey_map::draw_map(survey));
 }

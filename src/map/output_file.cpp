@@ -1,5 +1,5 @@
 // output_file.cpp — a temporary file in the target's own directory, so the rename stays on one
-// file system and is atomic.
+// file system and is atomic; outputs that are not regular files are written where they are.
 #include "map/output_file.h"
 
 #include <fcntl.h>
@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +33,25 @@ void usual_permissions(int fd) {
   ::fchmod(fd, 0666 & ~mask);
 }
 
+// A device, FIFO or terminal keeps its node: opened without creating or truncating anything.
+std::string write_in_place(const std::string& path, std::string_view text, int extra_flags) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags);
+  if (fd < 0) return std::strerror(errno);
+  std::string reason = write_all(fd, text);
+  if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+  return reason;
+}
+
+// The file a link leads to, so that replacing it leaves the link in place; the descriptor links
+// of /proc (such as /dev/stdout) lead to a file another process holds open, which is written
+// through instead.
+bool resolve_link(const std::string& path, std::string& target) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return false;
+  target = resolved;
+  return !target.starts_with("/proc/");
+}
+
 }  // namespace
 
 std::string replace_file(const std::string& path, std::string_view text) {
@@ -47,6 +68,28 @@ std::string replace_file(const std::string& path, std::string_view text) {
     reason = std::strerror(errno);
   if (!reason.empty()) ::unlink(temporary.data());
   return reason;
+}
+
+std::string write_output(const std::string& path, std::string_view text) {
+  if (path == "-") return write_all(STDOUT_FILENO, text);
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) return replace_file(path, text);
+  if (S_ISREG(link.st_mode)) return replace_file(path, text);
+  struct stat target {};
+  if (S_ISLNK(link.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    std::string resolved;
+    if (resolve_link(path, resolved)) return replace_file(resolved, text);
+    return write_in_place(path, text, O_TRUNC);
+  }
+  return write_in_place(path, text, 0);
+}
+
+bool output_is_input(const std::string& output, const std::string& input) {
+  struct stat in {
+  }, out{};
+  if (input.empty() || ::stat(input.c_str(), &in) != 0) return false;
+  const int found = output == "-" ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out);
+  return found == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 std::string read_file_prefix(const std::string& path, std::size_t limit, std::string& text) {

@@ -41,12 +41,13 @@ std::string completeness_note(const coords_file& survey) {
          std::to_string(SURVEY_LOCATIONS) + ": the run that wrote it ended early.";
 }
 
-void write_notes(svg_document& svg, double x, double y, const std::vector<std::string>& notes) {
+double write_notes(svg_document& svg, double x, double y, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) {
     if (note.empty()) continue;
     svg.text(x, y, note, "note");
     y += 18.0;
   }
+  return y;
 }
 
 }  // namespace survey_map

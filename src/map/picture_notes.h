@@ -26,7 +26,7 @@ std::vector<place_group> group_places(const std::vector<location>& locations,
 // A note for a file that stops before the seventh location.
 std::string completeness_note(const coords_file& survey);
 
-// Writes the notes one under the other from y on.
-void write_notes(svg_document& svg, double x, double y, const std::vector<std::string>& notes);
+// Writes the notes one under the other from y on; returns the y below the last.
+double write_notes(svg_document& svg, double x, double y, const std::vector<std::string>& notes);
 
 }  // namespace survey_map

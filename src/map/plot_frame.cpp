@@ -54,24 +54,43 @@ double plot_frame::py(double value) const {
   return bottom() - (value - y.low) / (y.high - y.low) * height;
 }
 
+double widest_tick_label(const axis_scale& scale) {
+  double widest = 0.0;
+  for (double tick : scale.ticks)
+    widest = std::max(widest, svg_document::text_width(readable(tick, scale.decimals), "small"));
+  return widest;
+}
+
+// A tick label that would run into the one before it (very long numbers) is left out; its grid
+// line stays.
 void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_title,
                std::string_view y_title) {
+  const box anywhere{0.0, 0.0, svg.width(), 1e9};
   for (double tick : frame.x.ticks) {
     const double x = frame.px(tick);
     svg.line(x, frame.top, x, frame.bottom(), tick == 0.0 ? "zero" : "grid");
     svg.line(x, frame.bottom(), x, frame.bottom() + 5.0, "tick");
-    svg.text(x, frame.bottom() + 18.0, readable(tick, frame.x.decimals), "small", "middle");
+    const std::string label = readable(tick, frame.x.decimals);
+    if (svg.clear(svg_document::text_box(x, frame.bottom() + 18.0, label, "small", "middle"),
+                  anywhere)) {
+      svg.text(x, frame.bottom() + 18.0, label, "small", "middle");
+    }
   }
   for (double tick : frame.y.ticks) {
     const double y = frame.py(tick);
     svg.line(frame.left, y, frame.right(), y, tick == 0.0 ? "zero" : "grid");
     svg.line(frame.left - 5.0, y, frame.left, y, "tick");
-    svg.text(frame.left - 8.0, y + 4.0, readable(tick, frame.y.decimals), "small", "end");
+    const std::string label = readable(tick, frame.y.decimals);
+    if (svg.clear(svg_document::text_box(frame.left - 8.0, y + 4.0, label, "small", "end"),
+                  anywhere)) {
+      svg.text(frame.left - 8.0, y + 4.0, label, "small", "end");
+    }
   }
   svg.raw("<rect class=\"frame\" x=\"" + pixels(frame.left) + "\" y=\"" + pixels(frame.top) +
           "\" width=\"" + pixels(frame.width) + "\" height=\"" + pixels(frame.height) + "\"/>");
   svg.text(frame.left + frame.width / 2.0, frame.bottom() + 38.0, x_title, "", "middle");
-  svg.rotated_text(frame.left - 55.0, frame.top + frame.height / 2.0, y_title, "");
+  svg.rotated_text(frame.left - 8.0 - widest_tick_label(frame.y) - 8.0,
+                   frame.top + frame.height / 2.0, y_title, "");
 }
 
 }  // namespace survey_map

@@ -36,6 +36,9 @@ struct plot_frame {
   bool contains_x(double value) const { return value >= x.low && value <= x.high; }
 };
 
+// The width of the widest tick label of the scale.
+double widest_tick_label(const axis_scale& scale);
+
 // The frame, light grid lines at the ticks, the lines through zero, tick labels and axis titles.
 void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_title,
                std::string_view y_title);

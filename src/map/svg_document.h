@@ -1,9 +1,13 @@
 // svg_document.h — a small SVG writer whose output depends only on its input: every number is
-// written with a fixed count of decimals, so the same picture is the same bytes everywhere.
+// written with a fixed count of decimals, so the same picture is the same bytes everywhere. It
+// keeps the box of every text, marker and arrowhead it draws and the lines of every walk, curve
+// and leader, so that a picture can place what it adds clear of what is there.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace survey_map {
 
@@ -11,26 +15,94 @@ namespace survey_map {
 std::string pixels(double value);
 
 // A number for a reader: fixed decimals, or three significant digits with an exponent when the
-// fixed form would show nothing but zeros or run very long.
+// fixed form would show nothing but zeros or run very long. Not a number reads "not a number".
 std::string readable(double value, int decimals);
+
+struct box {
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+  bool overlaps(const box& other) const;
+  bool within(const box& outer) const;
+};
+
+struct segment {
+  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+  bool crosses(const box& area) const;
+};
+
+// What a picture drew, for checking it: the boxes of everything that must stay apart and the
+// lines no text may sit on.
+struct drawn_box {
+  box area;
+  std::string what;  // "text: ...", "marker", "arrowhead"
+  bool is_text = false;
+};
+
+struct picture {
+  std::string svg;
+  double width = 0.0;
+  double height = 0.0;
+  std::vector<drawn_box> boxes;
+  std::vector<segment> lines;  // the walk and the curve
+};
+
+// A text placed by place_near: where to write it, anchored "middle".
+struct placement {
+  double x = 0.0, baseline = 0.0;
+  box area;
+  bool moved = false;  // away from its point: it gets a leader line
+};
 
 class svg_document {
  public:
-  svg_document(double width, double height, std::string_view title);
+  svg_document(double width, std::string_view title);
 
+  double width() const { return width_; }
   void raw(std::string_view element);
   void line(double x1, double y1, double x2, double y2, std::string_view style_class);
+  // A line no text may sit on: a leg of the walk.
+  void path_line(double x1, double y1, double x2, double y2, std::string_view style_class);
+  // A line later texts keep clear of (a rule or a dashed line), though not part of the walk.
+  void guide_line(double x1, double y1, double x2, double y2, std::string_view style_class);
+  // A polyline no text may sit on (the curve); a NaN point lifts the pen.
+  void path(const std::vector<std::pair<double, double>>& points, std::string_view style_class);
+  // A marker, kept clear of every other box.
   void circle(double x, double y, double radius, std::string_view style_class);
+  // A filled triangle with its tip at (x, y) pointing along (dx, dy).
+  void arrowhead(double x, double y, double dx, double dy);
   // anchor: "start", "middle" or "end".
   void text(double x, double y, std::string_view content, std::string_view style_class = "",
             std::string_view anchor = "start");
   void rotated_text(double x, double y, std::string_view content, std::string_view style_class);
 
-  // Closes the document and hands over its text.
-  std::string finish();
+  // The box text would take with its baseline at y.
+  static box text_box(double x, double y, std::string_view content, std::string_view style_class,
+                      std::string_view anchor);
+  static double text_width(std::string_view content, std::string_view style_class);
+  // Free: inside the picture's width and within region, clear of every box and line so far.
+  bool clear(const box& area, const box& region) const;
+  // Clear of every box so far (lines aside: an arrowhead sits on its own).
+  bool free_of_boxes(const box& area) const;
+  // The box of an arrowhead with its tip at (x, y) pointing along (dx, dy).
+  static box arrowhead_box(double x, double y, double dx, double dy);
+  // A spot for text near (x, y) clear of everything, trying rings ever farther from the point
+  // (whose marker has the given radius); nothing when region holds no free spot.
+  std::optional<placement> place_near(double x, double y, double radius, std::string_view content,
+                                      std::string_view style_class, const box& region) const;
+  // Writes text at a spot from place_near, with a leader line from the point when it moved.
+  void place_text(const placement& spot, double x, double y, double radius,
+                  std::string_view content, std::string_view style_class);
+
+  // Closes the document at the given height and hands over the picture.
+  picture finish(double height);
 
  private:
+  void keep(const box& area, std::string what, bool is_text);
+  double width_;
+  std::string title_;
   std::string out_;
+  std::vector<drawn_box> boxes_;
+  std::vector<segment> lines_;    // walk and curve
+  std::vector<segment> leaders_;  // kept clear of later texts too
 };
 
 }  // namespace survey_map

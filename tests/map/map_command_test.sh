@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# map_command_test.sh — survey-map run as a process on real files: the reviewed map of the
-# golden seven-location file byte for byte, well-formed SVG that renders to a picture that is not
-# blank, malformed files with their one-line message and exit status 2 and no picture left, and
+# map_command_test.sh — survey-map run as a process on real files: the reviewed maps of the golden
+# files (seven locations, a real session with the far root, a run that ended early) byte for
+# byte, well-formed SVG that renders to a picture that is not blank, malformed files with their
+# one-line message and exit status 2 and no picture left, outputs that are never destroyed, and
 # the plot of f kept in docs/ as the tool draws it today.
 #
 #   map_command_test.sh SURVEY_MAP SOURCE_DIR
@@ -49,6 +50,16 @@ test_golden_map() {
     fail "the map of the seven-location file differs from tests/map/golden/seven_locations.svg"
   check_picture "$scratch/out/map.svg" 20000
   cp "$scratch/out/map.svg" "$scratch/crlf.svg"
+
+  # Two real sessions: one with the far root 54.3656, one that ended after three locations.
+  local session
+  for session in outlier_session early_end_session; do
+    run_map "$here/golden/$session.coords" --output map.svg
+    [ "$status" -eq 0 ] || fail "$session: exit status $status: $(cat "$scratch/stderr")"
+    cmp -s "$here/golden/$session.svg" "$scratch/out/map.svg" ||
+      fail "the map of $session.coords differs from tests/map/golden/$session.svg"
+    check_picture "$scratch/out/map.svg" 20000
+  done
 
   # The same records with LF line ends draw the same map.
   tr -d '\r' <"$golden_coords" >"$scratch/lf.dat"
@@ -146,8 +157,9 @@ test_function_plot() {
   run_map --function "$golden_coords" --output f.svg
   [ "$status" -eq 0 ] || fail "--function: exit status $status: $(cat "$scratch/stderr")"
   check_picture "$scratch/out/f.svg" 20000
+  # Roots too close to tell apart share a marker and a label.
   local root
-  for root in -3.0000 -1.6136 -1.6132 -1.2686 1.2686 3.1413 3.1418; do
+  for root in -3.0000 "-1.6136, -1.6132" -1.2686 1.2686 "3.1413, 3.1418"; do
     grep -q ">$root</text>" "$scratch/out/f.svg" || fail "--function: root $root not labelled"
   done
   grep -q 'Real roots outside the plotted range: 54.3656' "$scratch/out/f.svg" ||
@@ -162,8 +174,111 @@ test_function_plot() {
     fail "docs/student-map.svg is not what survey-map draws from docs/student-coords.dat"
 }
 
+# Writing never destroys: not the input under any name, not a device, FIFO or link, and a write
+# that fails leaves one line, exit status 1 and no temporary file.
+test_output_is_input() {
+  local name output
+  cp "$golden_coords" "$scratch/in.dat"
+  ln "$scratch/in.dat" "$scratch/hard.dat"
+  ln -s "$scratch/in.dat" "$scratch/soft.dat"
+  for name in "same name:$scratch/in.dat" "another name:$scratch/../$(basename "$scratch")/in.dat" \
+    "hard link:$scratch/hard.dat" "symbolic link:$scratch/soft.dat"; do
+    output=${name#*:}
+    run_map "$scratch/in.dat" --output "$output"
+    [ "$status" -eq 2 ] && grep -q '^survey-map: the output .* is the coordinate file' "$scratch/stderr" ||
+      fail "output is input (${name%%:*}): status $status, $(cat "$scratch/stderr")"
+    cmp -s "$golden_coords" "$scratch/in.dat" || fail "output is input (${name%%:*}): input changed"
+    [ -L "$scratch/soft.dat" ] || fail "output is input (${name%%:*}): the link was replaced"
+  done
+  # Standard output appended to the input.
+  status=0
+  "$map" "$scratch/in.dat" -o - >>"$scratch/in.dat" 2>"$scratch/stderr" </dev/null || status=$?
+  [ "$status" -eq 2 ] && cmp -s "$golden_coords" "$scratch/in.dat" ||
+    fail "output is input (standard output): status $status, input changed or not refused"
+}
+
+test_output_kinds() {
+  # "-" is standard output: the picture, and no file named "-".
+  run_map "$golden_coords" -o -
+  [ "$status" -eq 0 ] && cmp -s "$here/golden/seven_locations.svg" "$scratch/stdout" ||
+    fail "-o -: status $status, the picture is not on standard output"
+  [ -e "$scratch/out/-" ] && fail "-o -: wrote a file named -"
+  # A FIFO stays a FIFO and its reader gets the picture.
+  mkfifo "$scratch/fifo"
+  timeout 60 cat "$scratch/fifo" >"$scratch/from-fifo.svg" &
+  local reader=$!
+  run_map "$golden_coords" -o "$scratch/fifo"
+  wait "$reader"
+  [ "$status" -eq 0 ] && [ -p "$scratch/fifo" ] && cmp -s "$here/golden/seven_locations.svg" "$scratch/from-fifo.svg" ||
+    fail "-o FIFO: status $status, $(cat "$scratch/stderr")"
+  # A link to a regular file stays a link; the file it names gets the picture.
+  echo "an older picture" >"$scratch/target.svg"
+  ln -sf "$scratch/target.svg" "$scratch/link.svg"
+  run_map "$golden_coords" -o "$scratch/link.svg"
+  [ "$status" -eq 0 ] && [ -L "$scratch/link.svg" ] && cmp -s "$here/golden/seven_locations.svg" "$scratch/target.svg" ||
+    fail "-o link: status $status, the link was replaced or its file not written"
+}
+
+# Under a file-size limit the write fails with a report instead of the signal killing the tool.
+test_file_size_limit() {
+  status=0
+  (cd "$scratch/out" && ulimit -f 4 && exec env --default-signal=XFSZ "$map" "$golden_coords" \
+    -o big.svg >"$scratch/stdout" 2>"$scratch/stderr" </dev/null) || status=$?
+  [ "$status" -eq 1 ] && grep -q '^survey-map: cannot write big.svg: File too large$' "$scratch/stderr" &&
+    [ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "file-size limit: status $status, $(cat "$scratch/stderr")"
+  [ -z "$(ls -A "$scratch/out")" ] || fail "file-size limit: left $(ls -A "$scratch/out")"
+}
+
+# The device outputs run as root in a private mount namespace with a tmpfs over its /dev, which
+# holds only null, full and the stdout link: a tool that replaced them would break the machine's
+# own /dev otherwise. Skipped with a note where root or unshare is missing.
+test_device_outputs() {
+  if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+    echo "note: device outputs not tried (needs root and unshare -m)" >&2
+    return
+  fi
+  status=0
+  unshare -m --propagation private bash -c '
+    set -u
+    map=$1 coords=$2
+    mount -t tmpfs private-dev /dev || exit 90
+    mknod /dev/null c 1 3 && mknod /dev/full c 1 7 && ln -s /proc/self/fd/1 /dev/stdout || exit 91
+    "$map" "$coords" -o /dev/null 2>/dev/full.err; echo "null $? $(stat -c %F /dev/null)"
+    "$map" "$coords" -o /dev/full 2>/dev/full.err; echo "full $? $(stat -c %F /dev/full) $(cat /dev/full.err)"
+    "$map" "$coords" -o /dev/stdout 2>/dev/stdout.err | cat >/dev/piped.svg
+    echo "stdout $(stat -c %F /dev/stdout) $(md5sum </dev/piped.svg | cut -c1-32)"
+    echo "left $(ls -A /dev | grep -v -e "^null$" -e "^full" -e "^stdout" -e "^piped.svg$" | wc -l)"
+  ' device-test "$map" "$golden_coords" >"$scratch/devices.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { fail "device outputs: the namespace failed ($status): $(cat "$scratch/devices.out")"; return; }
+  grep -qx 'null 0 character special file' "$scratch/devices.out" ||
+    fail "-o /dev/null: $(grep '^null' "$scratch/devices.out")"
+  grep -qx 'full 1 character special file survey-map: cannot write /dev/full: No space left on device' \
+    "$scratch/devices.out" || fail "-o /dev/full: $(grep '^full' "$scratch/devices.out")"
+  grep -qx "stdout symbolic link $(md5sum <"$here/golden/seven_locations.svg" | cut -c1-32)" \
+    "$scratch/devices.out" || fail "-o /dev/stdout into a pipe: $(grep '^stdout' "$scratch/devices.out")"
+  grep -qx 'left 0' "$scratch/devices.out" || fail "device outputs left a temporary file"
+}
+
+# Every error line, the option parser's too, starts with the tool's name; --help fits 80 columns.
+test_conventions() {
+  local args
+  for args in "--bogus" "a b" "--from 1" "--function --from x" "-o"; do
+    run_map $args
+    [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/stderr")" -eq 1 ] && grep -q '^survey-map: ' "$scratch/stderr" ||
+      fail "usage \"$args\": status $status, \"$(cat "$scratch/stderr")\""
+  done
+  run_map --help
+  [ "$(awk 'length($0) > 80' "$scratch/stdout" | wc -l)" -eq 0 ] ||
+    fail "--help has lines over 80 columns: $(awk 'length($0) > 80' "$scratch/stdout")"
+}
+
 test_golden_map
 test_defaults_and_early_end
+test_output_is_input
+test_output_kinds
+test_file_size_limit
+test_device_outputs
+test_conventions
 test_malformed_files
 test_usage_and_io_errors
 test_manual_page

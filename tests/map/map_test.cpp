@@ -11,13 +11,15 @@
 
 #include "map/coords_file.h"
 #include "map/function_picture.h"
-#include "map/label_placer.h"
 #include "map/map_picture.h"
 #include "map/output_file.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 #include "map/target_function.h"
+#include "map/text_metrics.h"
+#include "map_cases.h"
 #include "support/private_dir.h"
+#include "svg_boxes.h"
 
 namespace survey_map {
 namespace {
@@ -244,7 +246,7 @@ TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
   EXPECT_NE(map.find("The file ends after location 3 of 7"), std::string::npos);
   EXPECT_NE(map.find("<line class=\"gap\""), std::string::npos);
   EXPECT_EQ(map.find("<line class=\"walk\""), std::string::npos);
-  EXPECT_NE(map.find(">not a number, South</text>"), std::string::npos);
+  EXPECT_NE(map.find(">not a number (South)</text>"), std::string::npos);
 
   const coords_file no_x =
       parse_coords(location_records(1, STARS, ONE_Y, STARS + " miles West", ONE_GO_NORTH));
@@ -276,14 +278,87 @@ TEST(SvgNumbers, FixedDecimalsAndNoNegativeZero) {
   }
 }
 
-TEST(LabelPlacer, LabelsAtTheSamePlaceAreStackedApart) {
-  label_placer labels;
-  const double first = labels.place(100.0, 200.0, "1: x 1.1250, y 0.3011", "start", -15.0);
-  const double second = labels.place(104.0, 200.0, "2: x 1.2686, y 0.9106", "start", -15.0);
-  const double apart = labels.place(400.0, 200.0, "3", "start", -15.0);
-  EXPECT_EQ(first, 200.0);
-  EXPECT_LE(second, first - 14.0);
-  EXPECT_EQ(apart, 200.0);
+picture draw_case(const testing::map_case& c) {
+  const coords_file file = parse_coords(c.coords);
+  EXPECT_FALSE(file.error) << file.error->problem;
+  return c.function ? function_picture(file, function_range{c.from, c.to}) : map_picture(file);
+}
+
+// Read back from the SVG alone: no two boxes (texts, markers, arrowheads) overlap, no text sits on
+// the walk or the curve, and everything lies inside the picture; for every kind of file.
+TEST(Layout, NothingCollidesInAnyPicture) {
+  for (const testing::map_case& c : testing::map_cases()) {
+    SCOPED_TRACE(c.name);
+    const picture drawn = draw_case(c);
+    const testing::collisions found = testing::count_collisions(testing::read_drawing(drawn.svg));
+    std::string examples;
+    for (const std::string& e : found.examples)
+      examples += "\n  " + e;
+    EXPECT_EQ(found.total(), 0) << found.overlapping << " overlapping, " << found.on_lines
+                                << " on the walk or curve, " << found.outside << " outside"
+                                << examples;
+  }
+}
+
+// The boxes read back from the SVG are the ones the picture kept while placing: the check above
+// measures what the layout meant to draw.
+TEST(Layout, TheSvgReadsBackAsTheLayoutPlacedIt) {
+  for (const testing::map_case& c : testing::map_cases()) {
+    SCOPED_TRACE(c.name);
+    const picture drawn = draw_case(c);
+    const testing::drawing read = testing::read_drawing(drawn.svg);
+    ASSERT_EQ(read.boxes.size(), drawn.boxes.size());
+    for (std::size_t i = 0; i < read.boxes.size(); ++i) {
+      EXPECT_NEAR(read.boxes[i].left, drawn.boxes[i].area.left, 0.02) << read.boxes[i].what;
+      EXPECT_NEAR(read.boxes[i].bottom, drawn.boxes[i].area.bottom, 0.02) << read.boxes[i].what;
+      EXPECT_EQ(read.boxes[i].text, drawn.boxes[i].is_text);
+    }
+    EXPECT_EQ(read.lines.size(), drawn.lines.size());
+    EXPECT_EQ(read.width, drawn.width);
+  }
+}
+
+// The collision count finds what it is meant to find: two labels on one spot, a label on the
+// walk, a marker past the picture's edge.
+TEST(Layout, TheCollisionCountSeesCollisions) {
+  const std::string head =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200.00\" height=\"100.00\">\n";
+  const struct {
+    const char* body;
+    int overlapping, on_lines, outside;
+  } cases[] = {
+      {"<text x=\"10.00\" y=\"20.00\">1: x 1.1250</text>\n<text x=\"14.00\" "
+       "y=\"24.00\">2</text>\n",
+       2, 0, 0},
+      {"<line class=\"walk\" x1=\"0.00\" y1=\"50.00\" x2=\"200.00\" y2=\"50.00\"/>\n<text "
+       "x=\"50.00\" y=\"54.00\">3</text>\n",
+       0, 1, 0},
+      {"<circle class=\"point\" cx=\"198.00\" cy=\"50.00\" r=\"5.00\"/>\n", 0, 0, 1},
+      {"<text class=\"small\" x=\"10.00\" y=\"20.00\">1</text>\n<circle class=\"point\" "
+       "cx=\"40.00\" cy=\"50.00\" r=\"5.00\"/>\n",
+       0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const testing::collisions found =
+        testing::count_collisions(testing::read_drawing(head + c.body + "</svg>\n"));
+    EXPECT_EQ(found.overlapping, c.overlapping);
+    EXPECT_EQ(found.on_lines, c.on_lines);
+    EXPECT_EQ(found.outside, c.outside);
+  }
+}
+
+// Text is measured with the font's own advance widths: digits are all as wide, "W" is wider
+// than "i", bold is wider, and a sign outside ASCII is not measured as nothing.
+TEST(TextMetrics, WidthsFollowTheFont) {
+  EXPECT_NEAR(text_width("0", 2048.0 / 1.08, false), 1303.0, 1e-6);
+  EXPECT_EQ(text_width("0123", 12.0, false), text_width("9876", 12.0, false));
+  EXPECT_GT(text_width("W", 12.0, false), 2.0 * text_width("i", 12.0, false));
+  EXPECT_GT(text_width("Location", 12.0, true), text_width("Location", 12.0, false));
+  EXPECT_GT(text_width("\u00d7", 12.0, false), 0.0);
+  EXPECT_EQ(text_width("a\u2212b", 12.0, false), text_width("a", 12.0, false) +
+                                                     text_width("\u2212", 12.0, false) +
+                                                     text_width("b", 12.0, false));
 }
 
 class ReplaceFile : public ::testing::Test {

@@ -516,6 +516,52 @@ TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
 }
 
 // The 32-bit build cannot run here: it is checked as built, and the 64-bit one with it.
+// survey-map.exe draws the same bytes as the Linux build, to a file and to standard output, and
+// refuses to write over its own input.
+TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
+  const windows_side& w = windows();
+  private_dir work;
+  const std::string coords = work.file("seven.coords");
+  write_file(coords, golden_file("seven_locations.coords"));
+  const std::string reviewed_map =
+      read_file(std::string(SURVEY_SOURCE_DIR) + "/tests/map/golden/seven_locations.svg");
+  struct row {
+    const char* what;
+    std::vector<std::string> args;  // after the coordinate file
+    const char* output_file;        // "" for standard output
+  };
+  const row rows[] = {
+      {"map to a file", {"-o", windows_name_of(work.file("map.svg"))}, "map.svg"},
+      {"map to standard output", {"-o", "-"}, ""},
+      {"plot of f to a file",
+       {"--function", "--from", "-5", "--to", "60", "-o", windows_name_of(work.file("f.svg"))},
+       "f.svg"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    run_options windows_run = windows_program("survey-map", {windows_name_of(coords)});
+    windows_run.args.insert(windows_run.args.end(), r.args.begin(), r.args.end());
+    const run_result on_windows = run_survey(w.scratch(), windows_run);
+    ASSERT_EQ(on_windows.exit_status, 0) << on_windows.errors;
+    const std::string drawn = *r.output_file == '\0'
+                                  ? on_windows.output
+                                  : read_file_if_exists(work.file(r.output_file)).value_or("");
+    run_options linux_run{.program = SURVEY_MAP_BINARY};
+    linux_run.args = {coords};
+    for (const std::string& arg : r.args)
+      linux_run.args.push_back(arg.starts_with("z:") ? "-" : arg);
+    const run_result on_linux = run_survey(work.path(), linux_run);
+    ASSERT_EQ(on_linux.exit_status, 0) << on_linux.errors;
+    EXPECT_EQ(drawn, on_linux.output);
+    if (std::string(r.what).starts_with("map")) EXPECT_EQ(drawn, reviewed_map);
+  }
+  run_options over_input = windows_program("survey-map", {windows_name_of(coords), "-o", coords});
+  const run_result refused = run_survey(w.scratch(), over_input);
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_TRUE(refused.errors.starts_with("survey-map: the output ")) << refused.errors;
+  EXPECT_EQ(read_file(coords), golden_file("seven_locations.coords"));
+}
+
 std::string command_output(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -557,14 +603,17 @@ TEST(WindowsBuilds, ConsoleExecutablesImportingOnlySystemDlls) {
     SCOPED_TRACE(r.build_variable);
     const std::string build = from_env(r.build_variable);
     if (build.empty()) GTEST_SKIP() << "set " << r.build_variable << " to check that build";
-    const std::string dump =
-        command_output(std::string(r.objdump) + " -p '" + build + "/survey.exe' 2>&1");
-    EXPECT_NE(dump.find(r.format), std::string::npos) << dump;
-    EXPECT_NE(dump.find("(Windows CUI)"), std::string::npos) << "a console program\n" << dump;
-    const std::vector<std::string> dlls = imported_dlls(dump);
-    EXPECT_FALSE(dlls.empty()) << dump;
-    for (const std::string& dll : dlls)
-      EXPECT_TRUE(system_dlls.count(dll)) << dll << " is not a DLL of the system";
+    for (const char* program : {"survey.exe", "survey-map.exe"}) {
+      SCOPED_TRACE(program);
+      const std::string dump =
+          command_output(std::string(r.objdump) + " -p '" + build + "/" + program + "' 2>&1");
+      EXPECT_NE(dump.find(r.format), std::string::npos) << dump;
+      EXPECT_NE(dump.find("(Windows CUI)"), std::string::npos) << "a console program\n" << dump;
+      const std::vector<std::string> dlls = imported_dlls(dump);
+      EXPECT_FALSE(dlls.empty()) << dump;
+      for (const std::string& dll : dlls)
+        EXPECT_TRUE(system_dlls.count(dll)) << dll << " is not a DLL of the system";
+    }
     EXPECT_TRUE(fs::exists(build + "/coord.err")) << "the message file beside the program";
   }
 }

@@ -1,0 +1,131 @@
+// map_cases.h — the coordinate files and ranges that survey-map's layout must draw without
+// collisions: every kind of file the survey can write, and the ranges of the plot of f.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace survey_map::testing {
+
+inline std::string source_file(const std::string& relative) {
+  std::ifstream in(std::string(SURVEY_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A 25-column field as the survey writes it: fixed form while it fits, else a D exponent; not a
+// number or too large for the field: asterisks.
+inline std::string field(double value) {
+  if (!std::isfinite(value)) return std::string(25, '*');
+  char text[96];
+  const double magnitude = std::fabs(value);
+  if (magnitude != 0.0 && (magnitude >= 1e15 || magnitude < 0.1)) {
+    char digits[48];
+    std::snprintf(digits, sizeof digits, "%.14e", magnitude);  // d.dddddddddddddde+xxx
+    const std::string mantissa = std::string(1, digits[0]) + std::string(digits + 2, 14);
+    std::snprintf(text, sizeof text, "%s0.%sD%+04d", value < 0 ? "-" : "", mantissa.c_str(),
+                  std::atoi(digits + 17) + 1);
+    const std::string out = text;
+    return std::string(25 - std::min<std::size_t>(25, out.size()), ' ') + out;
+  }
+  const int whole = magnitude < 1.0 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+  std::snprintf(text, sizeof text, "%#.*f", std::max(0, 15 - whole), value);
+  std::string out = "   " + std::string(text);
+  return out + std::string(25 - std::min<std::size_t>(25, out.size()), ' ');
+}
+
+// Locations at the given places, walking 30 miles per unit the way the survey does.
+inline std::string coords_of(const std::vector<std::pair<double, double>>& places) {
+  std::string text;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const auto [x, y] = places[i];
+    char head[48];
+    std::snprintf(head, sizeof head, "Location %12zu:\r\n", i + 1);
+    const bool west = std::isnan(x) || x < 0.0, south = std::isnan(y) || y < 0.0;
+    text += head;
+    text += "x: " + field(x) + "\r\ny: " + field(y) + "\r\n";
+    text += "Go " + field(30.0 * std::fabs(x)) + " miles " + (west ? "West" : "East") + "\r\n";
+    text += "Go " + field(30.0 * std::fabs(y)) + " miles " + (south ? "South" : "North") + "\r\n";
+  }
+  return text;
+}
+
+// The first n locations of a file (a run that ended after them).
+inline std::string first_locations(const std::string& coords, int n) {
+  std::size_t at = 0;
+  for (int line = 0; line < 5 * n && at != std::string::npos; ++line)
+    at = coords.find('\n', at) + 1;
+  return coords.substr(0, at);
+}
+
+struct map_case {
+  std::string name;
+  std::string coords;
+  bool function = false;
+  double from = -3.5, to = 3.5;
+};
+
+inline std::vector<map_case> map_cases() {
+  const std::string readme = source_file("docs/student-coords.dat");
+  const std::string outlier = source_file("tests/map/golden/outlier_session.coords");
+  const double nan = NAN;
+  std::vector<map_case> cases;
+  for (int n = 0; n <= 7; ++n)
+    cases.push_back({"README session, first " + std::to_string(n), first_locations(readme, n)});
+  cases.push_back({"outlier session (54.3656)", outlier});
+  cases.push_back({"early-ended run", source_file("tests/map/golden/early_end_session.coords")});
+  cases.push_back({"missing locations", coords_of({{1.125, 0.3},
+                                                   {nan, 0.5},
+                                                   {-1.2686, nan},
+                                                   {nan, nan},
+                                                   {nan, 0.5},
+                                                   {-1.2686, nan},
+                                                   {3.1413, 0.0028}})});
+  cases.push_back(
+      {"every location missing",
+       coords_of(
+           {{nan, nan}, {nan, nan}, {nan, 1.0}, {2.0, nan}, {nan, nan}, {nan, nan}, {nan, nan}})});
+  cases.push_back({"asterisk distances and huge values", coords_of({{1.0, 2.0},
+                                                                    {1.7e308, 1.0},
+                                                                    {-1.7e308, -3.0e300},
+                                                                    {0.5, 1e-300},
+                                                                    {2.0, 1e20},
+                                                                    {-4.0, 0.0},
+                                                                    {1.0, 2.0}})});
+  cases.push_back(
+      {"all points equal", coords_of(std::vector<std::pair<double, double>>(7, {3.1417, 0.0043}))});
+  std::vector<std::pair<double, double>> close, line;
+  for (int i = 0; i < 7; ++i) {
+    close.push_back({1.0 + 0.0001 * i, 0.5 + 0.0001 * ((i * 3) % 7)});
+    line.push_back({-2.0 + 0.0001 * i, 0.25});
+  }
+  cases.push_back({"points 0.0001 apart", coords_of(close)});
+  cases.push_back({"points 0.0001 apart in a row", coords_of(line)});
+  cases.push_back({"two places visited in turn", coords_of({{1.0, 1.0},
+                                                            {2.0, 2.0},
+                                                            {1.0, 1.0},
+                                                            {2.0, 2.0},
+                                                            {1.0, 1.0},
+                                                            {1.00001, 1.0},
+                                                            {2.0, 2.0}})});
+  const std::pair<double, double> ranges[] = {{-3.5, 3.5},     {-5.0, 60.0},    {-1.7, -1.5},
+                                              {3.14, 3.142},   {-500.0, 500.0}, {100.0, 200.0},
+                                              {-3.0, -2.9999}, {50.0, 60.0}};
+  for (const auto& [from, to] : ranges) {
+    char name[96];
+    std::snprintf(name, sizeof name, "--function --from %g --to %g", from, to);
+    cases.push_back({std::string(name) + ", README session", readme, true, from, to});
+    cases.push_back({std::string(name) + ", outlier session", outlier, true, from, to});
+  }
+  cases.push_back({"--function, no file", "", true});
+  return cases;
+}
+
+}  // namespace survey_map::testing

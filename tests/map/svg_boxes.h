@@ -1,0 +1,206 @@
+// svg_boxes.h — reads back what a picture of survey-map draws, from its SVG text alone: the box of
+// every text (measured with the advance widths of the font the SVG names first), marker and
+// arrowhead, and the lines of the walk and the curve; and counts what collides.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "map/text_metrics.h"
+
+namespace survey_map::testing {
+
+struct area {
+  double left, top, right, bottom;
+  std::string what;
+  bool text;
+};
+
+struct line_part {
+  double x1, y1, x2, y2;
+};
+
+struct drawing {
+  double width = 0.0, height = 0.0;
+  std::vector<area> boxes;
+  std::vector<line_part> lines;  // walk and curve
+};
+
+inline std::string attribute(const std::string& element, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const std::size_t start = element.find(key);
+  if (start == std::string::npos) return "";
+  const std::size_t from = start + key.size();
+  return element.substr(from, element.find('"', from) - from);
+}
+
+inline double number(const std::string& element, const std::string& name) {
+  const std::string text = attribute(element, name);
+  return text.empty() ? 0.0 : std::stod(text);
+}
+
+inline std::string unescaped(std::string text) {
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : entities) {
+    for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+      text.replace(at, std::string(entity).size(), plain);
+  }
+  return text;
+}
+
+// The text styles of the pictures' style sheet.
+inline double size_of(const std::string& style) {
+  return style == "title" ? 18.0 : style == "small" ? 11.0 : 12.0;
+}
+inline bool bold_of(const std::string& style) {
+  return style == "title" || style == "head";
+}
+
+constexpr double ASCENT = 0.76, DESCENT = 0.24;
+
+inline area triangle_box(const double corners[3][2], const std::string& what) {
+  area a{corners[0][0], corners[0][1], corners[0][0], corners[0][1], what, false};
+  for (int i = 1; i < 3; ++i) {
+    a.left = std::min(a.left, corners[i][0]), a.right = std::max(a.right, corners[i][0]);
+    a.top = std::min(a.top, corners[i][1]), a.bottom = std::max(a.bottom, corners[i][1]);
+  }
+  return a;
+}
+
+// A line whose style draws an arrowhead at its end (marker-end): the head is 14 pixels long and
+// wide with its tip at the end.
+inline area marker_arrow(const line_part& l) {
+  const double length = std::hypot(l.x2 - l.x1, l.y2 - l.y1);
+  const double ux = (l.x2 - l.x1) / length, uy = (l.y2 - l.y1) / length;
+  const double bx = l.x2 - 14.0 * ux, by = l.y2 - 14.0 * uy;
+  const double corners[3][2] = {
+      {l.x2, l.y2}, {bx - 7.0 * uy, by + 7.0 * ux}, {bx + 7.0 * uy, by - 7.0 * ux}};
+  return triangle_box(corners, "arrowhead");
+}
+
+inline std::vector<line_part> path_parts(const std::string& d) {
+  std::vector<line_part> parts;
+  std::istringstream in(d);
+  std::string token;
+  double x = NAN, y = NAN;
+  while (in >> token) {
+    const bool move = token[0] == 'M';
+    const std::size_t comma = token.find(',');
+    const double nx = std::stod(token.substr(1, comma - 1)),
+                 ny = std::stod(token.substr(comma + 1));
+    if (!move && !std::isnan(x)) parts.push_back(line_part{x, y, nx, ny});
+    x = nx, y = ny;
+  }
+  return parts;
+}
+
+inline drawing read_drawing(const std::string& svg) {
+  drawing out;
+  const bool arrow_markers = svg.find("marker-end:url(#arrow)") != std::string::npos;
+  std::istringstream in(svg);
+  for (std::string element; std::getline(in, element);) {
+    if (element.starts_with("<svg ")) {
+      out.width = number(element, "width"), out.height = number(element, "height");
+    } else if (element.starts_with("<text")) {
+      const std::size_t open = element.find('>'), close = element.rfind("</text>");
+      const std::string content = unescaped(element.substr(open + 1, close - open - 1));
+      const std::string style = attribute(element, "class");
+      const double size = size_of(style);
+      const double width = text_width(content, size, bold_of(style));
+      const std::string transform = attribute(element, "transform");
+      if (!transform.empty()) {
+        double x = 0.0, y = 0.0;
+        std::sscanf(transform.c_str(), "translate(%lf,%lf)", &x, &y);
+        out.boxes.push_back(area{x - ASCENT * size, y - width / 2.0, x + DESCENT * size,
+                                 y + width / 2.0, "text: " + content, true});
+        continue;
+      }
+      const std::string anchor = attribute(element, "text-anchor");
+      const double x = number(element, "x"), y = number(element, "y");
+      const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2.0 : x;
+      out.boxes.push_back(area{left, y - ASCENT * size, left + width, y + DESCENT * size,
+                               "text: " + content, true});
+    } else if (element.starts_with("<circle")) {
+      const double x = number(element, "cx"), y = number(element, "cy"), r = number(element, "r");
+      // With the outline's stroke, which the style sheet keeps within one pixel.
+      out.boxes.push_back(
+          area{x - r - 1.0, y - r - 1.0, x + r + 1.0, y + r + 1.0, "marker", false});
+    } else if (element.starts_with("<polygon")) {
+      double corners[3][2];
+      std::sscanf(attribute(element, "points").c_str(), "%lf,%lf %lf,%lf %lf,%lf", &corners[0][0],
+                  &corners[0][1], &corners[1][0], &corners[1][1], &corners[2][0], &corners[2][1]);
+      out.boxes.push_back(triangle_box(corners, "arrowhead"));
+    } else if (element.starts_with("<line")) {
+      const std::string style = attribute(element, "class");
+      if (style != "walk" && style != "gap") continue;
+      const line_part l{number(element, "x1"), number(element, "y1"), number(element, "x2"),
+                        number(element, "y2")};
+      out.lines.push_back(l);
+      if (arrow_markers) out.boxes.push_back(marker_arrow(l));
+    } else if (element.starts_with("<path class=\"curve\"")) {
+      for (const line_part& part : path_parts(attribute(element, "d")))
+        out.lines.push_back(part);
+    }
+  }
+  return out;
+}
+
+inline bool overlap(const area& a, const area& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Liang-Barsky: does the line pass through the box?
+inline bool crosses(const line_part& l, const area& a) {
+  double low = 0.0, high = 1.0;
+  const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {l.x1 - a.left, a.right - l.x1, l.y1 - a.top, a.bottom - l.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    p[i] < 0.0 ? low = std::max(low, t) : high = std::min(high, t);
+    if (low > high) return false;
+  }
+  return true;
+}
+
+struct collisions {
+  int overlapping = 0;  // boxes that overlap another box
+  int on_lines = 0;     // texts the walk or the curve runs through
+  int outside = 0;      // boxes not wholly inside the picture
+  std::vector<std::string> examples;
+  int total() const { return overlapping + on_lines + outside; }
+};
+
+inline collisions count_collisions(const drawing& d) {
+  collisions c;
+  for (std::size_t i = 0; i < d.boxes.size(); ++i) {
+    const area& a = d.boxes[i];
+    for (std::size_t j = 0; j < d.boxes.size(); ++j) {
+      if (i != j && overlap(a, d.boxes[j])) {
+        ++c.overlapping;
+        if (c.examples.size() < 6) c.examples.push_back(a.what + " overlaps " + d.boxes[j].what);
+        break;
+      }
+    }
+    if (a.text && std::any_of(d.lines.begin(), d.lines.end(),
+                              [&](const line_part& l) { return crosses(l, a); })) {
+      ++c.on_lines;
+      if (c.examples.size() < 6) c.examples.push_back(a.what + " sits on the walk or the curve");
+    }
+    if (a.left < 0.0 || a.top < 0.0 || a.right > d.width || a.bottom > d.height) {
+      ++c.outside;
+      if (c.examples.size() < 6) c.examples.push_back(a.what + " outside the picture");
+    }
+  }
+  return c;
+}
+
+}  // namespace survey_map::testing
