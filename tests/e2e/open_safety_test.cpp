@@ -163,7 +163,9 @@ TEST(OpenSafety, HelpAndVersionAnswerWithoutTouchingAnyFile) {
     const run_result r = run_survey(dir.path(), {.input = seven_locations, .args = w.args});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(r.output.starts_with(w.expected)) << r.output;
-    if (w.whole) EXPECT_EQ(r.output, w.expected);
+    if (w.whole) {
+      EXPECT_EQ(r.output, w.expected);
+    }
     EXPECT_EQ(r.output.find(first_prompt), std::string::npos);
     EXPECT_EQ(r.output.find("Press Enter"), std::string::npos);
     EXPECT_EQ(read_file(dir.file("coords.dat")), "last results");
