@@ -486,6 +486,29 @@ TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
   EXPECT_EQ(read_file(w.coords(false)), golden_file("seven_locations.coords"));
 }
 
+// "--help" and "--version" are answered alike on both hosts, and neither touches the last
+// results.
+TEST_F(WineRuns, HelpAndVersionAnswerAsOnLinux) {
+  const windows_side& w = windows();
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    private_dir temp;
+    write_file(temp.file("coords.dat"), "last results");
+    const run_result native = run_survey(temp.path(), {.input = one_location, .args = {argument}});
+    fs::remove_all(w.temp(false));
+    fs::create_directories(w.temp(false));
+    write_file(w.coords(false), "last results");
+    run_options o = windows_program("survey", {argument});
+    o.input = one_location;
+    const run_result windows = run_survey(w.scratch(), o);
+    EXPECT_EQ(native.exit_status, 0);
+    EXPECT_EQ(windows.exit_status, 0) << windows.errors;
+    EXPECT_EQ(windows.output, native.output);
+    EXPECT_EQ(read_file(temp.file("coords.dat")), "last results");
+    EXPECT_EQ(read_file(w.coords(false)), "last results");
+  }
+}
+
 TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
   const outcome w = expect_same_on_both({.input = "", .stdin_kind = answers_from::null_device});
   EXPECT_EQ(w.run.exit_status, 4);
