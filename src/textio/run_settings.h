@@ -19,11 +19,19 @@ struct message_file_identity {
   const char* signature = "";        // the first bytes of an accepted file
 };
 
+// The only arguments a run answers: a person asking what the program is. Each text is written
+// to standard output as it stands, and the process ends without touching any file.
+struct information_texts {
+  const char* usage = "";    // for --help
+  const char* version = "";  // for --version
+};
+
 struct runtime_settings {
   std::size_t buffer_size = 8192;  // every disk file's buffer (a character device gets less)
   bool pause_at_exit = true;       // exit_run waits for Enter first
   subscript_bounds subscripts;
   message_file_identity message_file;
+  information_texts information;
 };
 
 // The settings of the run in progress; tests may shrink the buffer.
