@@ -4,6 +4,6 @@
 #include "textio/host/platform.h"
 #include "textio/run/run.h"
 
-int main() {
-  textio::start_run(textio::host_platform(), survey::SETTINGS, survey::SURVEY);
+int main(int argc, char** argv) {
+  textio::start_run(textio::host_platform(), survey::SETTINGS, survey::SURVEY, {argc, argv});
 }

@@ -136,12 +136,15 @@ TEST(SurveyRun, RedirectedStandardOutputReceivesTheConsoleBytes) {
   EXPECT_EQ(read_file(out_file), piped.output);
 }
 
+// Only "--help" and "--version" are answered (tests/e2e/open_safety_test.cpp); look-alikes and
+// everything else are ignored.
 TEST(SurveyRun, ArgumentsChangeNothing) {
   private_dir dir;
   const run_result plain = run_survey(dir.path(), {.input = seven_answers});
   const std::string plain_file = read_file(dir.file("coords.dat"));
   const run_result with_args = run_survey(
-      dir.path(), {.input = seven_answers, .args = {"--help", "-o", "/dev/null", "x y"}});
+      dir.path(), {.input = seven_answers,
+                   .args = {"-o", "/dev/null", "x y", "-h", "--helpme", "-V", "--HELP", "help"}});
   EXPECT_EQ(with_args.exit_status, 0);
   EXPECT_EQ(with_args.output, plain.output);
   EXPECT_EQ(read_file(dir.file("coords.dat")), plain_file);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +76,6 @@ struct windows_side {
   std::string exe(const std::string& name) const { return build + "/" + name + ".exe"; }
   std::map<std::string, std::string> environment(bool unprivileged) const {
     return {{"WINEPREFIX", prefix(unprivileged)},
-            {"WINEDEBUG", "-all"},
             {"HOME", scratch(unprivileged)},
             {"TMPDIR", scratch(unprivileged)}};
   }
@@ -509,10 +510,316 @@ TEST_F(WineRuns, Win32HostMeetsTheHostContract) {
   fs::remove_all(folder);
 }
 
+// "--help" and "--version" are answered alike on both hosts, and neither touches the last
+// results.
+TEST_F(WineRuns, HelpAndVersionAnswerAsOnLinux) {
+  const windows_side& w = windows();
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    private_dir temp;
+    write_file(temp.file("coords.dat"), "last results");
+    const run_result native = run_survey(temp.path(), {.input = one_location, .args = {argument}});
+    fs::remove_all(w.temp(false));
+    fs::create_directories(w.temp(false));
+    write_file(w.coords(false), "last results");
+    run_options o = windows_program("survey", {argument});
+    o.input = one_location;
+    const run_result windows = run_survey(w.scratch(), o);
+    EXPECT_EQ(native.exit_status, 0);
+    EXPECT_EQ(windows.exit_status, 0) << windows.errors;
+    EXPECT_EQ(windows.output, native.output);
+    EXPECT_EQ(read_file(temp.file("coords.dat")), "last results");
+    EXPECT_EQ(read_file(w.coords(false)), "last results");
+  }
+}
+
 TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
   const outcome w = expect_same_on_both({.input = "", .stdin_kind = answers_from::null_device});
   EXPECT_EQ(w.run.exit_status, 4);
   EXPECT_NE(w.run.output.find(fallback(94) + pause_texts), std::string::npos) << w.run.output;
+}
+
+// What a person sees on a terminal of 80 columns once the bytes are shown: each line as it
+// stands, without trailing blanks, and no empty lines at the end. It follows what a console
+// writes to a terminal: line ends, backspaces, cursor moves and positions, erasing and wrapping;
+// colours, modes and the window title change nothing that is seen.
+class terminal_screen {
+ public:
+  explicit terminal_screen(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\x1b') {
+        put(bytes[i]);
+        continue;
+      }
+      if (++i >= bytes.size()) break;
+      if (bytes[i] == '[') {
+        std::string parameters;
+        while (++i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e))
+          parameters += bytes[i];
+        if (i < bytes.size()) control(parameters, bytes[i]);
+      } else if (bytes[i] == ']') {  // a title, up to BEL or ESC backslash
+        while (++i < bytes.size() && bytes[i] != '\a' && bytes[i] != '\x1b') {
+        }
+        if (i < bytes.size() && bytes[i] == '\x1b') ++i;
+      } else if (bytes[i] == '(' || bytes[i] == ')') {
+        ++i;  // a character set: one more byte
+      }
+    }
+  }
+
+  // The line the cursor is on, after the line above it (an answer longer than the rest of the
+  // prompt's line wraps onto the next), without trailing blanks.
+  std::string cursor_line() const {
+    std::string lines;
+    if (row_ > 0) lines = row_ - 1 < rows_.size() ? rows_[row_ - 1] : "";
+    lines.resize(columns, ' ');
+    if (row_ < rows_.size()) lines += rows_[row_];
+    lines.erase(lines.find_last_not_of(' ') + 1);
+    return lines;
+  }
+
+  std::string text() const {
+    std::vector<std::string> shown = rows_;
+    for (std::string& row : shown)
+      row.erase(row.find_last_not_of(' ') + 1);
+    while (!shown.empty() && shown.back().empty())
+      shown.pop_back();
+    std::string all;
+    for (const std::string& row : shown)
+      all += row + "\n";
+    return all;
+  }
+
+ private:
+  static constexpr std::size_t columns = 80;
+
+  std::string& row(std::size_t r) {
+    if (rows_.size() <= r) rows_.resize(r + 1);
+    if (rows_[r].size() < columns) rows_[r].resize(columns, ' ');
+    return rows_[r];
+  }
+
+  void put(char ch) {
+    if (ch == '\r') {
+      col_ = 0;
+    } else if (ch == '\n') {
+      ++row_;
+    } else if (ch == '\b') {
+      if (col_ > 0) --col_;
+    } else if (ch == '\t') {
+      col_ = std::min(columns - 1, (col_ / 8 + 1) * 8);
+    } else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) {
+      if (col_ >= columns) {  // the line is full: the character goes to the next one
+        ++row_;
+        col_ = 0;
+      }
+      row(row_)[col_++] = ch;
+    }
+  }
+
+  void control(const std::string& parameters, char final) {
+    if (!parameters.empty() && parameters[0] == '?') return;  // modes: cursor shown, and so on
+    std::vector<std::size_t> n;
+    std::stringstream list(parameters);
+    for (std::string item; std::getline(list, item, ';');)
+      n.push_back(item.empty() ? 0 : std::stoul(item));
+    const auto at = [&](std::size_t k, std::size_t fallback) {
+      return k < n.size() && n[k] != 0 ? n[k] : fallback;
+    };
+    const std::size_t count = at(0, 1);
+    std::string& line = row(row_);
+    switch (final) {
+      case 'H':
+      case 'f':
+        row_ = at(0, 1) - 1;
+        col_ = at(1, 1) - 1;
+        break;
+      case 'A':
+        row_ -= std::min(row_, count);
+        break;
+      case 'B':
+        row_ += count;
+        break;
+      case 'C':
+        col_ = std::min(columns - 1, col_ + count);
+        break;
+      case 'D':
+        col_ -= std::min(col_, count);
+        break;
+      case 'G':
+        col_ = count - 1;
+        break;
+      case 'd':
+        row_ = count - 1;
+        break;
+      case 'X':
+        line.replace(col_, std::min(count, columns - col_), std::min(count, columns - col_), ' ');
+        break;
+      case 'P':
+        line.erase(col_, std::min(count, columns - col_));
+        line.resize(columns, ' ');
+        break;
+      case '@':
+        line.insert(col_, std::min(count, columns - col_), ' ');
+        line.resize(columns);
+        break;
+      case 'K': {
+        const std::size_t mode = n.empty() ? 0 : n[0];
+        const std::size_t from = mode == 0 ? col_ : 0;
+        const std::size_t to = mode == 1 ? col_ + 1 : columns;
+        line.replace(from, to - from, to - from, ' ');
+        break;
+      }
+      case 'J': {
+        const std::size_t mode = n.empty() ? 0 : n[0];
+        if (mode == 0) {
+          line.replace(col_, columns - col_, columns - col_, ' ');
+          if (rows_.size() > row_ + 1) rows_.resize(row_ + 1);
+        } else if (mode >= 2) {
+          rows_.clear();
+        }
+        break;
+      }
+      default:
+        break;  // colours and the like
+    }
+  }
+
+  std::vector<std::string> rows_;
+  std::size_t row_ = 0;
+  std::size_t col_ = 0;
+};
+
+// A terminal of 80 columns and 200 lines, so that a whole session fits without scrolling, that
+// starts a new line at a line feed as a terminal normally does. Standard error goes to a file:
+// the program never writes there, and Wine's own complaints (no display to open a window on) are
+// no part of the console the student sees.
+run_options at_tall_terminal(run_options o, const std::string& errors_file,
+                             const std::vector<std::string>& command) {
+  o.program = "/bin/sh";
+  o.args = {"-c", "stty rows 200 cols 80 opost onlcr && exec \"$@\" 2>'" + errors_file + "'", "sh"};
+  o.args.insert(o.args.end(), command.begin(), command.end());
+  return o;
+}
+
+// The seven locations of the reviewed session as a student types them: key by key, Enter as
+// the CR a terminal sends, and one slip put right with Backspace (DEL). No answer ends exactly at
+// the 80th column ("2" stands for "2.0"): a Windows console moves the cursor to the next line as
+// soon as a line is full, a terminal only when the next character comes, so the Enter after it
+// would leave one more empty line on Windows whatever the program does.
+struct typed_answer {
+  const char* after;  // the prompt the answer waits for
+  std::string keys;
+};
+const std::string enter = "\r";
+const std::string backspace = "\x7f";
+const std::vector<typed_answer> typed_session = {
+    {"(y/n) ", "n"},   {"next to it: ", "1.125 2.375"},
+    {"(y/n) ", "y"},   {"on the right: ", "1.2685" + backspace + "64 0.5 2"},
+    {"(y/n) ", "Y"},   {"on the right: ", "0.00004 -1.2686 1.2686"},
+    {"(y/n) ", "n"},   {"next to it: ", "-1.2686 -2.0"},
+    {"(y/n) ", "y"},   {"on the right: ", "2.5 2.5 3.0"},
+    {"(y/n) ", "yes"}, {"on the right: ", "-1.2686, -2.0, -0.5"},
+    {"(y/n) ", "no"},  {"next to it: ", "2.5, 2.0"},
+};
+
+// How long one step may take on a loaded machine; the run's first console takes longest.
+constexpr auto step_time = std::chrono::seconds(60);
+
+struct typed_outcome {
+  std::string screen;  // what the terminal received
+  int exit_status = -2;
+  bool paused = false;  // still waiting at the pause before Enter was pressed
+};
+
+// Waits until the cursor's line ends with the text as a person sees it: a console may
+// draw a blank by moving the cursor, and redraw a line as it is edited. False after the time.
+bool cursor_line_shows(terminal_run& t, std::string text) {
+  using namespace std::chrono_literals;
+  text.erase(text.find_last_not_of(' ') + 1);
+  const auto deadline = std::chrono::steady_clock::now() + step_time;
+  const auto shown = [&] { return terminal_screen(t.screen()).cursor_line().ends_with(text); };
+  while (!shown()) {
+    // Takes what the run writes meanwhile; false once it has ended.
+    if (std::chrono::steady_clock::now() >= deadline || !t.still_running_after(20ms))
+      return shown();
+  }
+  return true;
+}
+
+// Types the session into the run, each key once the previous one shows, each answer once its
+// prompt shows; then Enter at the pause.
+typed_outcome type_session(terminal_run& t) {
+  typed_outcome out;
+  for (const typed_answer& answer : typed_session) {
+    if (!cursor_line_shows(t, answer.after)) {
+      ADD_FAILURE() << "no prompt \"" << answer.after << "\":\n" << t.screen();
+      return {t.screen()};
+    }
+    std::string shown;
+    for (const char key : answer.keys) {
+      t.type(std::string(1, key));
+      if (key == backspace[0])
+        shown.pop_back();
+      else
+        shown += key;
+      if (!cursor_line_shows(t, answer.after + shown)) {
+        ADD_FAILURE() << "the line does not show \"" << shown << "\":\n" << t.screen();
+        return {t.screen()};
+      }
+    }
+    t.type(enter);
+  }
+  if (!cursor_line_shows(t, "Press Enter to Continue.")) {
+    ADD_FAILURE() << "no pause:\n" << t.screen();
+    return {t.screen()};
+  }
+  out.paused = t.still_running_after(std::chrono::seconds(1));
+  t.type(enter);
+  out.exit_status = t.wait_exit(step_time);
+  out.screen = t.screen();
+  return out;
+}
+
+// A whole session typed at a console: Wine gives a console program a real console when its
+// standard input is a terminal, so the Windows build reads with the console's own line editing,
+// as on Windows, and is held against the Linux program at a terminal given the same keys.
+TEST_F(WineRuns, SessionTypedAtTheConsoleKeyByKey) {
+  const windows_side& w = windows();
+  private_dir linux_temp;
+  private_dir errors;
+  typed_outcome native;
+  {
+    terminal_run t(linux_temp.path(),
+                   at_tall_terminal({}, errors.file("linux"), {survey_binary()}));
+    native = type_session(t);
+  }
+  fs::remove_all(w.temp(false));
+  fs::create_directories(w.temp(false));
+  typed_outcome windows;
+  {
+    terminal_run t(w.scratch(),
+                   at_tall_terminal({.env = w.environment(false)}, errors.file("windows"),
+                                    {w.loader, w.exe("survey")}));
+    windows = type_session(t);
+  }
+  EXPECT_EQ(read_file(errors.file("linux")), "");
+  EXPECT_EQ(native.exit_status, 0);
+  EXPECT_TRUE(native.paused) << "the Linux pause waits for Enter";
+  EXPECT_EQ(windows.exit_status, 0) << windows.screen;
+  EXPECT_TRUE(windows.paused) << "the Windows pause waits for Enter";
+  const std::string seen = terminal_screen(native.screen).text();
+  EXPECT_EQ(terminal_screen(windows.screen).text(), seen)
+      << "Wine's standard error:\n"
+      << read_file_if_exists(errors.file("windows")).value_or("")
+      << "\nWhat the terminal received:\n"
+      << testing::PrintToString(windows.screen);
+  EXPECT_NE(seen.find("on the right: 1.26864 0.5 2\n"), std::string::npos)
+      << "the slip is put right on the screen\n"
+      << seen;
+  EXPECT_EQ(read_file(linux_temp.file("coords.dat")), golden_file("seven_locations.coords"));
+  EXPECT_EQ(read_file_if_exists(w.coords(false)).value_or("(none)"),
+            golden_file("seven_locations.coords"));
 }
 
 // The 32-bit build cannot run here: it is checked as built, and the 64-bit one with it.

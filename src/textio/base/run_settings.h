@@ -20,6 +20,13 @@ struct message_file_identity {
   const char* signature = "";        // the first bytes of an accepted file
 };
 
+// The only arguments a run answers: a person asking what the program is. Each text is written
+// to standard output as it stands, and the process ends without touching any file.
+struct information_texts {
+  const char* usage = "";    // for --help
+  const char* version = "";  // for --version
+};
+
 // One step of the progress line's fixed layout.
 enum class layout_step {
   skip_column,      // the first column is left empty until the first item arrives
@@ -38,6 +45,7 @@ struct runtime_settings {
   bool pause_at_exit = true;       // exit_run waits for Enter first
   subscript_bounds subscripts;
   message_file_identity message_file;
+  information_texts information;
   // The absolute directory the program names its own files in; where a name in it lives is the
   // host's policy (empty: every name holds as it stands).
   const char* program_directory = "";

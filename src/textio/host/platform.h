@@ -33,11 +33,12 @@ enum class failure {
   none,
   file_not_found,          // the name does not exist
   path_not_found,          // a directory on the way does not exist
-  access_denied,           // permissions, a read-only file, a symbolic link where none may be
+  access_denied,           // permissions, a read-only file, a symbolic link where none may be,
+                           // or what is not safe to write: a FIFO, a socket, a planted file
   sharing_violation,       // the file is held by another process (share mode, or its lock)
   write_protected,         // the medium is read-only: the open may be retried for reading only
   file_exists,             // the open needed a name that does not exist yet
-  no_more_search_handles,  // ERROR_NO_MORE_SEARCH_HANDLES (113); no POSIX call gives it
+  no_more_search_handles,  // no handle left: ERROR_NO_MORE_SEARCH_HANDLES (113), EMFILE, ENFILE
   disk_full,               // no space, or a size limit
   broken_pipe,             // the reader of a pipe or socket went away
   no_memory,

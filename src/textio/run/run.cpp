@@ -1,6 +1,7 @@
 // run.cpp — start_run.
 #include "textio/run/run.h"
 
+#include <cstring>
 #include <new>
 
 #include "textio/arithmetic/extended.h"
@@ -29,9 +30,32 @@ class run_in_static_room {
   run_context* run_;
 };
 
+// The text a person asked for with the first "--help" or "--version", or nullptr for a run.
+const char* information_asked_for(const information_texts& texts, command_line arguments) {
+  for (int i = 1; i < arguments.count; ++i) {
+    if (std::strcmp(arguments.words[i], "--help") == 0) return texts.usage;
+    if (std::strcmp(arguments.words[i], "--version") == 0) return texts.version;
+  }
+  return nullptr;
+}
+
+// Answered before the run connects or opens anything, so asking cannot cost the last results;
+// no pause follows. Standard output refusing the text is the program's usual failure status.
+[[noreturn]] void answer_information(platform& host, const char* text) {
+  const handle out = host.std_handle(std_stream::output);
+  const std::size_t length = std::strlen(text);
+  const io_result written =
+      out == null_handle ? io_result{0, failure::other} : host.write(out, text, length);
+  const bool complete =
+      written.error == failure::none && written.count == static_cast<std::int64_t>(length);
+  host.exit_process(complete ? 0 : 4);
+  __builtin_unreachable();  // the host's exit never returns
+}
+
 }  // namespace
 
-void start_run(platform& host, const runtime_settings& settings, void (*main_procedure)()) {
+void start_run(platform& host, const runtime_settings& settings, void (*main_procedure)(),
+               command_line arguments) {
   set_up_arithmetic();
   const run_in_static_room room(host, settings);
   run_context& run = room.run();
@@ -40,6 +64,8 @@ void start_run(platform& host, const runtime_settings& settings, void (*main_pro
   run.os().std_handle(std_stream::input);
   run.os().std_handle(std_stream::output);
   run.os().std_handle(std_stream::error);
+  if (const char* text = information_asked_for(settings.information, arguments))
+    answer_information(run.os(), text);
   if (main_procedure != nullptr) main_procedure();
   check_status(run, stop_run(run));
   exit_run(run, 0);

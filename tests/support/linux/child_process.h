@@ -1,4 +1,4 @@
-// child_process.h — what tests do to and about a child process: make the kernel refuse its locks,
+// child_process.h — what tests do to and about a child process: make the kernel refuse its calls,
 // and watch whether it sleeps waiting for input.
 #pragma once
 
@@ -16,18 +16,23 @@
 
 namespace testing_children {
 
-// From now on the kernel answers every flock() of this process with the error, as a file system
-// without working locks does. False when the kernel refuses the process a system-call filter.
-inline bool fail_flock_with(int error) {
+// From now on the kernel answers every call of the system call `number` from this process with
+// the error. False when the kernel refuses the process a system-call filter.
+inline bool fail_system_call_with(long number, int error) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xffff)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+// Every flock() fails with the error, as on a file system without working locks.
+inline bool fail_flock_with(int error) {
+  return fail_system_call_with(SYS_flock, error);
 }
 
 // The state letter of a process ('R', 'S', 'Z', ...) in the kernel's view of it; 'Z' when it is

@@ -1,7 +1,8 @@
 // posix_host_test.cpp — what the POSIX host answers when the system refuses: a pipe whose reader
-// has gone, a file-size limit, a standard input left non-blocking, a lock the kernel cannot take
-// and memory it does not have. Each case runs in a child process of its own, which starts with
-// every signal at its default action, so nothing it changes reaches the test process.
+// has gone, a file-size limit, a standard input left non-blocking, a lock the kernel cannot take,
+// descriptors it has no more of, a FIFO where the file should be and memory it does not have. Each
+// case runs in a child process of its own, which starts with every signal at its default action, so
+// nothing it changes reaches the test process.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -95,6 +96,34 @@ const host_case cases[] = {
               (access(old.c_str(), F_OK) == 0 ? ", old file kept" : ", old file gone");
      },
      "lock_failed, lock_failed, old file kept"},
+    {"no descriptor left in the process, and none in the system",
+     [](platform& host, const std::string& dir) {
+       host.begin_run();
+       const std::string path = dir + "/coords.dat";
+       const int spare = open("/dev/null", O_RDONLY);
+       const rlimit at_most_spare{static_cast<rlim_t>(spare), static_cast<rlim_t>(spare)};
+       close(spare);
+       setrlimit(RLIMIT_NOFILE, &at_most_spare);  // every descriptor from here on is taken
+       const open_result in_process = host.open_file(path.c_str(), open_mode::read_write_always);
+       const rlimit plenty{1024, 1024};
+       setrlimit(RLIMIT_NOFILE, &plenty);
+       if (!testing_children::fail_system_call_with(SYS_openat, ENFILE))
+         return std::string("not here: the kernel refuses the test a system-call filter");
+       const open_result in_system = host.open_file(path.c_str(), open_mode::read_write_always);
+       return name_of(in_process.error) + ", " + name_of(in_system.error);
+     },
+     "no_more_search_handles, no_more_search_handles"},
+    {"a FIFO at the path, opened for reading and writing and for reading only",
+     [](platform& host, const std::string& dir) {
+       host.begin_run();
+       const std::string path = dir + "/coords.dat";
+       if (mkfifo(path.c_str(), 0600) != 0) return std::string("no FIFO");
+       // Neither open may wait for the other end; the test's time limit catches one that does.
+       const open_result both = host.open_file(path.c_str(), open_mode::read_write_always);
+       const open_result reading = host.open_file(path.c_str(), open_mode::read_only_always);
+       return name_of(both.error) + ", " + name_of(reading.error);
+     },
+     "access_denied, access_denied"},
     {"more memory than the host has",
      [](platform& host, const std::string&) {
        const rlimit small{64u << 20, 64u << 20};

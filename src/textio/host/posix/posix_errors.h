@@ -17,14 +17,24 @@ struct errno_mapping {
 
 // The only place where host error numbers are told apart.
 constexpr errno_mapping errno_table[] = {
-    {ENOENT, failure::file_not_found}, {ENOTDIR, failure::path_not_found},
-    {EACCES, failure::access_denied},  {EPERM, failure::access_denied},
+    {ENOENT, failure::file_not_found},
+    {ENOTDIR, failure::path_not_found},
+    {EACCES, failure::access_denied},
+    {EPERM, failure::access_denied},
     {ELOOP, failure::access_denied},  // a symbolic link where the program's file must be
-    {EISDIR, failure::access_denied},  {EWOULDBLOCK, failure::sharing_violation},
-    {EROFS, failure::write_protected}, {ENOSPC, failure::disk_full},
-    {EFBIG, failure::disk_full},       {EDQUOT, failure::disk_full},
-    {EPIPE, failure::broken_pipe},     {ENOMEM, failure::no_memory},
+    {EISDIR, failure::access_denied},
+    {EWOULDBLOCK, failure::sharing_violation},
+    {EROFS, failure::write_protected},
+    {ENOSPC, failure::disk_full},
+    {EFBIG, failure::disk_full},
+    {EDQUOT, failure::disk_full},
+    {EPIPE, failure::broken_pipe},
+    {ENOMEM, failure::no_memory},
     {ENOLCK, failure::lock_failed},  // any other lock failure: "held elsewhere" is EWOULDBLOCK
+    // Out of descriptors, in the process or in the whole system: the run has no handle left,
+    // which its report says, instead of blaming the folder.
+    {EMFILE, failure::no_more_search_handles},
+    {ENFILE, failure::no_more_search_handles},
 };
 
 inline failure failure_of(int host_error) {

@@ -41,6 +41,45 @@ failure lock_exclusively(int fd) {
   return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
 }
 
+// Whether the directory holding path is world-writable with the sticky bit, as /tmp is: there
+// any user may plant a name that only its owner can remove. A directory that cannot be looked
+// at counts as shared.
+bool in_shared_sticky_directory(const char* path) {
+  char directory[4096];
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::memcpy(directory, ".", 2);
+  } else {
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    if (length >= sizeof directory) return true;
+    std::memcpy(directory, path, length);
+    directory[length] = '\0';
+  }
+  struct stat sb;
+  if (stat(directory, &sb) != 0) return true;
+  return (sb.st_mode & S_ISVTX) != 0 && (sb.st_mode & S_IWOTH) != 0;
+}
+
+// What the path leads to after the delete is written to only when no other user can have set
+// it as a trap: a FIFO or a socket would hold or swallow the records (and a FIFO's open could
+// wait for a reader), and another user's file in a shared sticky directory would hand that user
+// the records. This is the rule hardened systems apply to such directories (protected FIFOs and
+// regular files), kept by the program itself. Looked at on the open descriptor, not the path,
+// so nothing can be swapped in between.
+bool safe_to_write(int fd, const char* path) {
+  struct stat sb;
+  if (fstat(fd, &sb) != 0) return false;
+  if (!S_ISREG(sb.st_mode) && !S_ISCHR(sb.st_mode)) return false;
+  return sb.st_uid == geteuid() || !in_shared_sticky_directory(path);
+}
+
+// The file's opens never wait (a FIFO); once it is known to be a file or a device, its writes
+// wait as usual again.
+bool make_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 constexpr char fallback_temporary_directory[] = "/tmp";
 
 // The length of the program's directory at the start of name (any case), or 0 when name is not
@@ -229,7 +268,7 @@ class posix_files_part final : public file_port {
   // A new file is created exclusively; an existing one is taken only when its lock is free. A
   // run that finds the name taken again after it locked has lost the file to another run.
   static open_result create_or_take(const char* path) {
-    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int created = ::open(path, flags | O_CREAT | O_EXCL, 0666);
     // A create finds no name only when a directory on the way is missing.
     if (created < 0 && errno == ENOENT) return {null_handle, failure::path_not_found};
@@ -243,11 +282,15 @@ class posix_files_part final : public file_port {
 
   // "Never shared with another process" is an exclusive lock held from the open to the close,
   // on the file the path names once the lock is held. A device is never locked: the run never
-  // closes one.
+  // closes one. What is not safe to write to is refused before anything is asked or written.
   static open_result held_for_this_process(int fd, const char* path) {
     if (fd < 0) return {null_handle, last_failure()};
     fd = above_standard_descriptors(fd);
     if (fd < 0) return {null_handle, last_failure()};
+    if (!safe_to_write(fd, path) || !make_blocking(fd)) {
+      ::close(fd);
+      return {null_handle, failure::access_denied};
+    }
     struct stat sb;
     if (fstat(fd, &sb) == 0 && S_ISCHR(sb.st_mode)) return {handle(fd), failure::none};
     failure why = lock_exclusively(fd);

@@ -1,0 +1,184 @@
+// End-to-end runs of build/survey where the coordinate file's name is a trap or the run is asked
+// what it is: what survives the delete (a FIFO, a socket, another user's file in a shared sticky
+// directory), a process out of descriptors, and "--help" / "--version".
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+const std::string one_location = "n\n1.125 2.375\n";
+const std::string seven_locations = one_location + one_location + one_location + one_location +
+                                    one_location + one_location + one_location;
+const std::string first_prompt = "Does this root";
+
+// Leaves a listening-free socket bound at path, as a program of another user could.
+bool make_socket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+std::string type_of(const std::string& path) {
+  struct stat sb;
+  if (lstat(path.c_str(), &sb) != 0) return "gone";
+  if (S_ISFIFO(sb.st_mode)) return "fifo";
+  if (S_ISSOCK(sb.st_mode)) return "socket";
+  if (S_ISCHR(sb.st_mode)) return "character device";
+  if (S_ISREG(sb.st_mode)) return "file: " + read_file(path);
+  return "other";
+}
+
+struct planted_case {
+  const char* what;
+  bool sticky;     // the directory is world-writable and sticky, as /tmp is
+  bool as_nobody;  // the run is an unprivileged user's; the trap is the test's (root's)
+  // Puts the trap at the path; false when this machine cannot.
+  std::function<bool(const std::string& path)> plant;
+  bool refused;  // the run ends before the first prompt with 137 and leaves the trap as it was
+};
+
+const planted_case planted_cases[] = {
+    {"another user's FIFO in a sticky directory", true, true,
+     [](const std::string& path) {
+       return mkfifo(path.c_str(), 0666) == 0 && chmod(path.c_str(), 0666) == 0;
+     },
+     true},
+    {"another user's regular file in a sticky directory", true, true,
+     [](const std::string& path) {
+       write_file(path, "theirs");
+       return chmod(path.c_str(), 0666) == 0;
+     },
+     true},
+    {"another user's character device in a sticky directory", true, true,
+     [](const std::string& path) {
+       return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+              chmod(path.c_str(), 0666) == 0;
+     },
+     true},
+    {"a socket the run cannot remove, in its own directory", false, false,
+     [](const std::string& path) { return make_socket(path); }, true},
+    // The rule is about shared sticky directories only: elsewhere a file the run may write but
+    // not delete is taken and cut off, as before.
+    {"another user's regular file in a directory the run cannot write", false, true,
+     [](const std::string& path) {
+       write_file(path, "theirs");
+       return chmod(path.c_str(), 0666) == 0;
+     },
+     false},
+};
+
+TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
+  for (const planted_case& c : planted_cases) {
+    SCOPED_TRACE(c.what);
+    private_dir dir;
+    if (c.as_nobody) {
+      if (const std::string why = why_nobody_cannot_run_in(dir.path()); !why.empty())
+        GTEST_SKIP() << why;
+    }
+    const std::string place = dir.file("place");
+    ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(place.c_str(), c.sticky ? 01777 : 0755), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = place + "/coords.dat";
+    ASSERT_TRUE(c.plant(path)) << std::strerror(errno);
+    const std::string before = type_of(path);
+
+    const run_result r =
+        run_survey(place, {.input = seven_locations, .cwd = "/", .as_nobody = c.as_nobody});
+    if (c.refused) {
+      EXPECT_EQ(r.exit_status, 4);
+      EXPECT_EQ(r.output.find(first_prompt), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("error # 137"), std::string::npos) << r.output;
+      EXPECT_TRUE(r.output.ends_with(pause_texts));
+      EXPECT_EQ(type_of(path), before);
+    } else {
+      EXPECT_EQ(r.exit_status, 0) << r.output;
+      EXPECT_TRUE(read_file(path).starts_with("Location            1:\r\n")) << read_file(path);
+    }
+  }
+}
+
+TEST(OpenSafety, NoDescriptorLeftGivesTheHandlesReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build loads shared libraries, which needs more descriptors than "
+                  "the three standard ones this case leaves";
+#else
+  private_dir dir;
+  write_file(dir.file("coords.dat"), "old contents");
+  const run_result r =
+      run_survey(dir.path(), {.input = seven_locations, .limits = {{RLIMIT_NOFILE, 3}}});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(r.output.find(first_prompt), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("error # 142"), std::string::npos) << r.output;
+#endif
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(OpenSafety, HelpAndVersionAnswerWithoutTouchingAnyFile) {
+  const std::string version = std::string("survey ") + SURVEY_VERSION + "\n";
+  struct row {
+    std::vector<std::string> args;
+    std::string expected;
+    bool whole;  // the output is exactly the expected text, not only its start
+  };
+  const row rows[] = {
+      {{"--help"}, "Usage: survey [--help | --version]\n", false},
+      {{"--version"}, version, true},
+      {{"ignored", "--version", "--help"}, version, true},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.args.front());
+    private_dir dir;
+    write_file(dir.file("coords.dat"), "last results");
+    const run_result r = run_survey(dir.path(), {.input = seven_locations, .args = w.args});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(r.output.starts_with(w.expected)) << r.output;
+    if (w.whole) {
+      EXPECT_EQ(r.output, w.expected);
+    }
+    EXPECT_EQ(r.output.find(first_prompt), std::string::npos);
+    EXPECT_EQ(r.output.find("Press Enter"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("coords.dat")), "last results");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"coords.dat"});
+  }
+}
+
+TEST(OpenSafety, HelpThatCannotBeWrittenIsAFailure) {
+  private_dir dir;
+  const run_result r = run_survey(dir.path(), {.args = {"--help"}, .close_stdout = true});
+  EXPECT_EQ(r.exit_status, 4);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace e2e
