@@ -40,7 +40,8 @@ add_dependencies(survey_node message_file)
 
 # The map tool's core, without its command line; it reports a malformed file by exceptions.
 file(GLOB map_core_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/map/*.cpp)
-list(REMOVE_ITEM map_core_sources ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+list(REMOVE_ITEM map_core_sources ${PROJECT_SOURCE_DIR}/src/map/main.cpp
+     ${PROJECT_SOURCE_DIR}/src/map/output_file.cpp ${PROJECT_SOURCE_DIR}/src/map/output_file_windows.cpp)
 add_executable(survey_map_page ${web_dir}/map.cpp ${map_core_sources})
 target_include_directories(survey_map_page PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(survey_map_page PRIVATE -fexceptions)
