@@ -99,6 +99,9 @@ const host_case cases[] = {
     {"no descriptor left in the process, and none in the system",
      [](platform& host, const std::string& dir) {
        host.begin_run();
+       // A call on the files part before the descriptors run out: the sanitizer build checks the
+       // type of the first call on each part, and that check needs a descriptor of its own.
+       (void)host.path_list_separator();
        const std::string path = dir + "/coords.dat";
        const int spare = open("/dev/null", O_RDONLY);
        const rlimit at_most_spare{static_cast<rlim_t>(spare), static_cast<rlim_t>(spare)};
