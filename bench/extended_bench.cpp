@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/soft_x87_bridge.h"
-#include "textio/extended.h"
-#include "textio/soft_extended.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/arithmetic/soft_extended.h"
 
 namespace {
 

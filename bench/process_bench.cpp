@@ -11,23 +11,22 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/in_process_run.h"
+#include "support/private_dir.h"
 #include "support/scripted_session.h"
 namespace {
 
 const char* const seven_answers = textio::testing_support::seven_location_answers;
 
+// The benchmarks' TMPDIR and their answers file, removed when the benchmarks end.
 struct scratch {
-  std::string dir;
+  testing_files::private_dir made;
+  std::string dir = made.path();
   std::string input;
   scratch() {
-    char templ[] = "/tmp/survey-bench-XXXXXX";
-    if (mkdtemp(templ) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = templ;
     input = dir + "/answers.txt";
     FILE* f = std::fopen(input.c_str(), "wb");
     std::fputs(seven_answers, f);

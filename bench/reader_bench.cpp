@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "support/platform_double.h"
-#include "textio/console_reader.h"
-#include "textio/record_writer.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/console_reader.h"
+#include "textio/statements/record_writer.h"
+#include "textio/units/units.h"
 
 namespace {
 

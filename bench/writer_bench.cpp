@@ -8,8 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "textio/real_field.h"
-#include "textio/record_writer.h"
+#include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/record_writer.h"
 
 namespace {
 

@@ -12,9 +12,14 @@ include(GoogleTest)
 file(GLOB CROSS_UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/*.cpp)
 # Tests whose every check is an MPFR model of the program's own steps.
 list(FILTER CROSS_UNIT_TEST_SOURCES EXCLUDE REGEX "/(bracket|root_finders)_test\\.cpp$")
-file(GLOB CROSS_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
-add_executable(unit_tests ${CROSS_UNIT_TEST_SOURCES} ${CROSS_TEST_SUPPORT_SOURCES})
-target_link_libraries(unit_tests PRIVATE survey_core gtest gtest_main Threads::Threads)
+# The Linux-only tests run under the emulator too when the target is Linux.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  file(GLOB CROSS_LINUX_UNIT_TEST_SOURCES CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/unit/linux/*.cpp)
+  list(APPEND CROSS_UNIT_TEST_SOURCES ${CROSS_LINUX_UNIT_TEST_SOURCES})
+endif()
+add_executable(unit_tests ${CROSS_UNIT_TEST_SOURCES})
+target_link_libraries(unit_tests PRIVATE test_support gtest gtest_main Threads::Threads)
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(
   unit_tests PRIVATE SURVEY_TEST_REPLAY_REFERENCES=1

@@ -10,7 +10,7 @@ set(web_dir ${PROJECT_SOURCE_DIR}/web)
 # The program on the plain POSIX host has no use here.
 set_target_properties(survey PROPERTIES EXCLUDE_FROM_ALL ON)
 
-add_library(browser_console STATIC ${PROJECT_SOURCE_DIR}/src/textio/platform_browser.cpp)
+add_library(browser_console STATIC ${PROJECT_SOURCE_DIR}/src/textio/host/browser/browser_console.cpp)
 target_link_libraries(browser_console PUBLIC textio)
 
 # The run waits for a line from the page without blocking it: the wait suspends the program.
@@ -40,7 +40,8 @@ add_dependencies(survey_node message_file)
 
 # The map tool's core, without its command line; it reports a malformed file by exceptions.
 file(GLOB map_core_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/map/*.cpp)
-list(REMOVE_ITEM map_core_sources ${PROJECT_SOURCE_DIR}/src/map/main.cpp)
+list(REMOVE_ITEM map_core_sources ${PROJECT_SOURCE_DIR}/src/map/main.cpp
+     ${PROJECT_SOURCE_DIR}/src/map/output_file.cpp ${PROJECT_SOURCE_DIR}/src/map/output_file_windows.cpp)
 add_executable(survey_map_page ${web_dir}/map.cpp ${map_core_sources})
 target_include_directories(survey_map_page PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(survey_map_page PRIVATE -fexceptions)

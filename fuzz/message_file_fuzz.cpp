@@ -11,9 +11,10 @@
 
 #include "support/platform_double.h"
 #include "survey/identity.h"
-#include "textio/message_file.h"
-#include "textio/report_text.h"
-#include "textio/run_context.h"
+#include "textio/report/message_file.h"
+#include "textio/report/report_text.h"
+#include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ std::string fallback(const char* opening, std::uint16_t code) {
          std::to_string(textio::error_number(code)) + ".\r\n";
 }
 
-void check_report(std::uint16_t code, const std::string& report) {
+void check_report(textio::report_run& run, std::uint16_t code, const std::string& report) {
   require(report.size() <= textio::report_capacity, "report longer than 255");
-  switch (textio::current_error_text_state()) {
+  switch (textio::current_error_text_state(run)) {
     case textio::error_text_state::cannot_open:
       require(report == fallback("Cannot open error file ", code), "cannot_open line");
       break;
@@ -67,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::uint16_t code : codes) {
     char out[textio::report_capacity + 1];
     out[textio::report_capacity] = '#';
-    const std::size_t length = textio::compose_report(code, subject, position, out, sizeof out);
+    const std::size_t length =
+        textio::compose_report(run, code, subject, position, out, sizeof out);
     require(out[textio::report_capacity] == '#', "wrote past the report");
-    check_report(code, std::string(out, length));
+    check_report(run, code, std::string(out, length));
   }
 
   return 0;

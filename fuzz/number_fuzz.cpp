@@ -10,7 +10,8 @@
 #include <string>
 
 #include "support/mpfr_number_model.h"
-#include "textio/console_reader.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/console_reader.h"
 
 namespace {
 

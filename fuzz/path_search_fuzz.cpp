@@ -10,8 +10,9 @@
 
 #include "support/platform_double.h"
 #include "survey/identity.h"
-#include "textio/message_file.h"
-#include "textio/run_context.h"
+#include "textio/report/message_file.h"
+#include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 
 namespace {
 
@@ -47,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.files[dir + (dir.back() == '/' ? "" : "/") + "coord.err"].data = "#coord 3.00";
   }
   textio::run_context run(host, survey::SETTINGS);
-  textio::locate_error_text_file();
+  textio::locate_error_text_file(run);
   // The files are only 11 bytes long: found means incompatible, not found means cannot_open.
-  const bool found = textio::current_error_text_state() == textio::error_text_state::incompatible;
+  const bool found =
+      textio::current_error_text_state(run) == textio::error_text_state::incompatible;
   if (found != expected_found(path)) {
     std::fprintf(stderr, "oracle failed: found=%d for PATH of %zu bytes\n", found, size);
     std::abort();

@@ -12,14 +12,16 @@
 #include <string>
 
 #include "support/in_process_run.h"
+#include "support/survey_texts.h"
 #include "unit/message_file_fixture.h"
 
 namespace {
 
+using test_texts::crlf;
+using test_texts::pause_texts;
+
 using textio::testing_support::in_process_run;
 
-const std::string CRLF = "\r\n";
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
 const std::string fallback_opening = "Cannot open error file \"COORD.ERR\", error # ";
 const std::string worded_mark = "@@E";  // every worded message is "@@E" and its error number
 
@@ -71,18 +73,18 @@ void check_report(const std::string& console, bool worded) {
   require(count_of(console, opening) == 1, "exactly one report");
   const std::size_t start = console.find(opening);
   const std::string report = console.substr(start, console.size() - pause_texts.size() - start);
-  require(report.size() >= 3 && report.compare(report.size() - 3, 3, "." + CRLF) == 0,
+  require(report.size() >= 3 && report.compare(report.size() - 3, 3, "." + crlf) == 0,
           "the report ends in . CR LF");
   const std::string number = leading_digits(report.substr(opening.size()));
   require(known_error_number(number), "an error number standard input can cause");
   if (!worded) {
-    require(report == opening + number + "." + CRLF, "the fallback line");
+    require(report == opening + number + "." + crlf, "the fallback line");
     return;
   }
   // The message, the file clause of the console input, then the statement's position.
   const std::string clause = worded_mark + number + ", FILE=STDIN, UNIT=* RECORD=";
   require(report.compare(0, clause.size(), clause) == 0, "the file clause names STDIN");
-  require(count_of(report, CRLF) == 2, "message line and position line");
+  require(count_of(report, crlf) == 2, "message line and position line");
 }
 
 }  // namespace
@@ -111,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t locations = count_of(console, "Writing coordinate set");
   require(status == 4 || locations == 7, "a run that ends with 0 did all seven locations");
   const std::string file = r.coords().value_or("<no file>");
-  require(count_of(file, CRLF) == 5 * locations, "five records per finished location");
-  require(file.empty() || file.compare(file.size() - 2, 2, CRLF) == 0, "whole records only");
+  require(count_of(file, crlf) == 5 * locations, "five records per finished location");
+  require(file.empty() || file.compare(file.size() - 2, 2, crlf) == 0, "whole records only");
   return 0;
 }

@@ -1,48 +1,43 @@
 // check_message_file.cpp — test tool: reads coord.err from the current directory the way the
-// program does and composes the report of every status the program can meet, failing when the
-// file is not accepted or a message is missing. Prints the reports for a reader to look at.
+// program does and composes the report of every status in statuses.def, failing when the file is
+// not accepted, a message is missing or a report does not refer to the status's note. Prints the
+// reports for a reader to look at.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "survey/identity.h"
-#include "textio/error_report.h"
-#include "textio/message_file.h"
-#include "textio/report_text.h"
-#include "textio/run_context.h"
-#include "textio/status.h"
+#include "textio/base/status.h"
+#include "textio/report/error_report.h"
+#include "textio/report/message_file.h"
+#include "textio/report/report_text.h"
+#include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
 
 namespace {
 
-constexpr textio::status statuses[] = {
-    textio::st::cannot_open,
-    textio::st::sharing_violation,
-    textio::st::no_more_search_handles,
-    textio::st::no_memory,
-    textio::st::position_failed,
-    textio::st::cut_off_failed,
-    textio::st::write_failed,
-    textio::st::close_failed,
-    textio::st::read_failed,
-    textio::st::end_of_file,
-    textio::st::end_of_record,
-    textio::st::bad_number,
-    textio::st::not_separated,
-    textio::st::bad_repeat,
-    textio::st::bad_unit_number,
-    textio::st::statement_in_progress,
-    textio::st::empty_file_name,
-    textio::st::file_exists,
-    textio::st::file_not_found,
-    textio::subscript_error_code,
-};
+bool is_digit_at(const std::string& text, std::size_t at) {
+  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
+// Whether the report refers to the note as a whole: "note 1.1" is not "note 1.12" or "1.1.2".
+// The report's lines are joined first: a line may break before the note's number.
+bool refers_to_note(std::string report, const std::string& note) {
+  for (std::size_t at; (at = report.find("\r\n")) != std::string::npos;)
+    report.erase(at, 2);
+  const std::string reference = "note " + note;
+  const std::size_t at = report.find(reference);
+  if (at == std::string::npos) return false;
+  const std::size_t after = at + reference.size();
+  return !is_digit_at(report, after) && !(report[after] == '.' && is_digit_at(report, after + 1));
+}
 
 }  // namespace
 
 int main() {
   textio::run_context run(textio::host_platform(), survey::SETTINGS);
-  textio::locate_error_text_file();
-  if (textio::current_error_text_state() != textio::error_text_state::ready) {
+  textio::locate_error_text_file(run);
+  if (textio::current_error_text_state(run) != textio::error_text_state::ready) {
     std::fprintf(stderr, "coord.err is missing from the current directory or not accepted\n");
     return 1;
   }
@@ -53,16 +48,22 @@ int main() {
   subject.record = 3;
   subject.column = 7;
   int faults = 0;
-  for (const textio::status s : statuses) {
-    const std::uint16_t code = textio::error_code_of(s);
+  for (const textio::status_row& row : textio::status_table) {
+    const std::uint16_t code = textio::error_code_of(row.value);
     char report[textio::report_capacity];
-    const std::size_t length =
-        textio::compose_report(code, subject, {42, "survey_driver.cpp"}, report, sizeof report);
+    const std::size_t length = textio::compose_report(run, code, subject, {42, "survey_driver.cpp"},
+                                                      report, sizeof report);
     const std::string text(report, length);
-    std::printf("status 0x%04X, error %u:\n%s", static_cast<unsigned>(s & 0xFFFF),
-                textio::error_number(code), text.c_str());
-    if (text.rfind("Missing error text", 0) == 0) ++faults;
+    std::printf("%s, status 0x%04X, error %u:\n%s", row.name,
+                static_cast<unsigned>(row.value & 0xFFFF), textio::error_number(code),
+                text.c_str());
+    if (text.rfind("Missing error text", 0) == 0) {
+      ++faults;
+    } else if (!refers_to_note(text, row.note)) {
+      std::printf("the report does not refer to note %s\n", row.note);
+      ++faults;
+    }
   }
-  std::printf("%d missing messages\n", faults);
+  std::printf("%d missing or wrong messages\n", faults);
   return faults == 0 ? 0 : 1;
 }

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "survey/identity.h"
-#include "textio/message_file.h"
+#include "textio/report/message_file.h"
+#include "textio/run/statement_entry.h"
 
 namespace {
 

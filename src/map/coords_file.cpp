@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "textio/real_field.h"
+#include "textio/fields/real_field.h"
 
 namespace survey_map {
 

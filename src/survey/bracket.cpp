@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
 
 namespace survey {
 

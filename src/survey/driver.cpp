@@ -7,8 +7,8 @@
 #include "identity.h"
 #include "root_finders.h"
 #include "statements.h"
-#include "textio/extended.h"
-#include "textio/run_frame.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/run/statement_entry.h"
 
 namespace survey {
 

@@ -2,8 +2,8 @@
 // working precision and rounded to double at every assignment.
 #include "survey/root_finders.h"
 
-#include "textio/error_report.h"
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/run/statement_entry.h"
 
 namespace survey {
 

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/console_reader.h"
-#include "textio/error_report.h"
-#include "textio/record_writer.h"
+#include "textio/run/statement_entry.h"
 
 namespace survey {
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# notes_test.sh — every reference that a report of the shipped message file can show ("see note
-# 3.4") has its note in the manual page and in the README, and the note names the error number
-# that carries the reference.
+# notes_test.sh — the README and the manual page explain every status of the status table
+# (src/textio/base/statuses.def): each row's note is in both documents under the row's error number,
+# no document has a note that no row refers to, and every message of the shipped message file
+# that carries a reference belongs to a row of that number and note.
 #
 #   notes_test.sh SOURCE_DIR
 set -uo pipefail
 
 source_dir=$1
-table="$source_dir/data/coord_messages.txt"
+statuses="$source_dir/src/textio/base/statuses.def"
+messages="$source_dir/data/coord_messages.txt"
 page="$source_dir/docs/survey.1"
 readme="$source_dir/README.md"
 
@@ -22,20 +24,33 @@ fail() {
 page_heading() { grep -E "^\.B Note ${1//./\\.} \\\\\(em error $2\$" "$page"; }
 readme_heading() { grep -E "^- \*\*Note ${1//./\\.}, error $2\.\*\*" "$readme"; }
 
-references=0
-while read -r keyword number class refs _; do
-  [ "$keyword" = message ] && [ "$refs" != - ] || continue
-  references=$((references + 1))
-  page_heading "$refs" "$number" >/dev/null || fail "docs/survey.1 has no note $refs for error $number"
-  readme_heading "$refs" "$number" >/dev/null || fail "README.md has no note $refs for error $number"
-done <"$table"
-[ "$references" -gt 0 ] || fail "no reference found in $table"
+# "NUMBER NOTE" for each row of the table.
+table_rows() {
+  sed -nE 's/^SURVEY_STATUS\([a-z_]+, *-?[0-9A-Fa-fx]+, *0x[0-9A-Fa-f]+, *([0-9]+), *"([0-9.]+)"\).*/\1 \2/p' \
+    "$statuses"
+}
 
-# Nothing more: a note whose reference no message carries would lead nowhere either.
-while read -r ref; do
-  grep -qE "^message [0-9]+ [0-9] ${ref//./\\.} " "$table" || fail "note $ref matches no message"
+rows=0
+while read -r number note; do
+  rows=$((rows + 1))
+  page_heading "$note" "$number" >/dev/null || fail "docs/survey.1 has no note $note for error $number"
+  readme_heading "$note" "$number" >/dev/null || fail "README.md has no note $note for error $number"
+done < <(table_rows)
+# A row the pattern cannot read would drop out of every check above.
+[ "$rows" -eq "$(grep -c '^SURVEY_STATUS(' "$statuses")" ] || fail "a row of $statuses is not in the form read here"
+[ "$rows" -gt 0 ] || fail "no row found in $statuses"
+
+# Nothing more: a note that no status refers to would lead nowhere.
+while read -r note; do
+  table_rows | grep -qE " ${note//./\\.}\$" || fail "note $note belongs to no status"
 done < <({ grep -oE '^\.B Note [0-9.]+' "$page"; grep -oE '^- \*\*Note [0-9.]+' "$readme"; } |
   grep -oE '[0-9]+(\.[0-9]+)+' | sort -u)
 
+# The message file refers to the same notes under the same numbers.
+while read -r keyword number class refs _; do
+  [ "$keyword" = message ] && [ "$refs" != - ] || continue
+  table_rows | grep -qxF "$number $refs" || fail "message $number refers to note $refs, which no status of that number has"
+done <"$messages"
+
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
-echo "$references references, each with its note in both documents"
+echo "$rows statuses, each with its note in both documents"

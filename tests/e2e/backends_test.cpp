@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
+
+using test_texts::one_location;
 
 // A deterministic session of seven locations whose numbers range over many magnitudes.
 std::string session(std::uint32_t seed) {
@@ -133,7 +136,6 @@ TEST(Backends, MessageFilesAreTheSameBytes) {
 TEST(Backends, FailingRunsReportTheSameBytes) {
   const second_program second;
   SKIP_WITHOUT_SECOND_PROGRAM(second);
-  const std::string one_location = "n\n1.125 2.375\n";
   struct row {
     const char* what;
     std::string input;

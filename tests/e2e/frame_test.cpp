@@ -1,5 +1,6 @@
 // End-to-end runs of build/survey against a hostile or broken environment: where the coordinate
-// file lands, links, locks, read-only places, closed standard streams and a real terminal.
+// file lands (the open scenes shared with the run frame's host test), read-only places, closed
+// standard streams and a real terminal.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,62 +11,66 @@
 #include <string>
 
 #include "harness.h"
+#include "support/open_scenes.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
+using test_texts::crlf;
+using test_texts::pause_texts;
+using test_texts::seven_locations;
+
 using namespace std::chrono_literals;
 
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
-const std::string seven_locations = one_location + one_location + one_location + one_location +
-                                    one_location + one_location + one_location;
-
-TEST(Frame, MissingDirectoryFailsBeforeTheFirstPrompt) {
-  private_dir dir;
-  const std::string missing = dir.file("no/such/dir");
-  const run_result r = run_survey(missing, {.input = seven_locations, .cwd = dir.path()});
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(r.output.find("Does this root"), std::string::npos);
-  EXPECT_NE(r.output.find("error # 137"), std::string::npos) << r.output;
-  EXPECT_TRUE(r.output.ends_with(pause_texts));
-}
-
-TEST(Frame, PlantedSymbolicLinkIsReplacedAndItsTargetKept) {
-  private_dir dir;
-  const std::string target = dir.file("precious.txt");
-  write_file(target, "keep me");
-  ASSERT_EQ(symlink(target.c_str(), dir.file("coords.dat").c_str()), 0);
-  const run_result r = run_survey(dir.path(), {.input = seven_locations});
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(read_file(target), "keep me");
-  struct stat sb;
-  ASSERT_EQ(lstat(dir.file("coords.dat").c_str(), &sb), 0);
-  EXPECT_TRUE(S_ISREG(sb.st_mode));
-  EXPECT_NE(read_file(dir.file("coords.dat")).find("Location"), std::string::npos);
-}
-
-TEST(Frame, OtherUsersLinkInStickyDirectoryIsRefused) {
-  private_dir dir;
-  if (const std::string why = why_nobody_cannot_run_in(dir.path()); !why.empty())
-    GTEST_SKIP() << why;
-  const std::string sticky = dir.file("sticky");
-  ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
-  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  const std::string target = dir.file("precious.txt");
-  write_file(target, "keep me");
-  const std::string link = sticky + "/coords.dat";
-  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-  const run_result r =
-      run_survey(sticky, {.input = seven_locations, .cwd = "/", .as_nobody = true});
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_NE(r.output.find("error # 137"), std::string::npos) << r.output;
-  EXPECT_EQ(read_file(target), "keep me");
-  char buf[4096];
-  const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
-  ASSERT_GT(n, 0);
-  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), target);
+// Every scene of support/open_scenes.h, met by the whole program: a refused open is the run's
+// whole output, before any prompt; an open that succeeds gives a complete run, or an empty file
+// when the run is interrupted after its first location.
+TEST(Frame, ProgramMeetsEveryOpenScene) {
+  std::string not_run;
+  for (const open_scenes::scene& scene : open_scenes::table) {
+    SCOPED_TRACE(scene.what);
+    private_dir base;
+    if (scene.opened_by_another_user) {
+      if (const std::string why = why_nobody_cannot_run_in(base.path()); !why.empty()) {
+        not_run += std::string(scene.what) + ": " + why + ". ";
+        continue;
+      }
+    }
+    open_scenes::lay_out(scene, base.path());
+    const std::string tmpdir = base.file(scene.tmpdir);
+    if (scene.interrupted) {
+      terminal_run t(tmpdir);
+      ASSERT_TRUE(t.wait_for("(y/n) "));
+      t.type_line("n");
+      ASSERT_TRUE(t.wait_for("next to it: "));
+      t.type_line("1.125 2.375");
+      ASSERT_TRUE(t.wait_for("Complete!"));
+      ASSERT_TRUE(t.wait_for("(y/n) "));
+      t.interrupt();
+      EXPECT_EQ(t.wait_exit(), -1) << "ended by the interrupt";
+    } else {
+      const int held = scene.held_elsewhere ? open((tmpdir + "/coords.dat").c_str(), O_RDONLY) : -1;
+      if (scene.held_elsewhere) {
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+      }
+      const bool nobody = scene.opened_by_another_user;
+      const run_result run = run_survey(
+          tmpdir,
+          {.input = seven_locations, .cwd = nobody ? "/" : base.path(), .as_nobody = nobody});
+      if (held >= 0) close(held);
+      if (scene.error_number == 0) {
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_NE(read_file(tmpdir + "/coords.dat").find("Location"), std::string::npos);
+      } else {
+        EXPECT_EQ(run.exit_status, 4);
+        EXPECT_EQ(run.output, "Cannot open error file \"COORD.ERR\", error # " +
+                                  std::to_string(scene.error_number) + "." + crlf + pause_texts);
+      }
+    }
+    scene.left_as_it_should_be(base.path());
+  }
+  if (!not_run.empty()) GTEST_SKIP() << not_run;
 }
 
 TEST(Frame, ReadOnlyFileInAProtectedDirectoryIsLeftUnchanged) {
@@ -102,19 +107,6 @@ TEST(Frame, ReadOnlyFileIsNeitherDeletedNorWrittenEvenByItsOwner) {
     EXPECT_NE(run.output.find("error # 137"), std::string::npos) << run.output;
     EXPECT_EQ(read_file(dir.file("coords.dat")), "old contents");
   }
-}
-
-TEST(Frame, FileLockedByAnotherProcessIsLeftUntouched) {
-  private_dir dir;
-  write_file(dir.file("coords.dat"), "held elsewhere");
-  const int fd = open(dir.file("coords.dat").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const run_result r = run_survey(dir.path(), {.input = seven_locations});
-  close(fd);
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_NE(r.output.find("error # 160"), std::string::npos) << r.output;
-  EXPECT_EQ(read_file(dir.file("coords.dat")), "held elsewhere");
 }
 
 TEST(Frame, ClosedStandardInputEndsTheRunWithAReport) {
@@ -166,20 +158,6 @@ TEST(Terminal, InputEndingEarlyReportsAfterThePauseWithStatusFour) {
   ASSERT_TRUE(t.wait_for("Press Enter to Continue."));
   t.type_line("");
   EXPECT_EQ(t.wait_exit(), 4);
-}
-
-TEST(Terminal, InterruptBetweenOpenAndCloseLeavesAnEmptyFile) {
-  private_dir dir;
-  terminal_run t(dir.path());
-  ASSERT_TRUE(t.wait_for("(y/n) "));
-  t.type_line("n");
-  ASSERT_TRUE(t.wait_for("next to it: "));
-  t.type_line("1.125 2.375");
-  ASSERT_TRUE(t.wait_for("Complete!"));
-  ASSERT_TRUE(t.wait_for("(y/n) "));
-  t.interrupt();
-  EXPECT_EQ(t.wait_exit(), -1) << "ended by the interrupt";
-  EXPECT_EQ(read_file(dir.file("coords.dat")), "");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "support/child_process.h"
+#include "support/linux/child_process.h"
 
 namespace e2e {
 
@@ -137,25 +137,6 @@ int decode_status(int status, int* signal_number) {
 }
 
 }  // namespace
-
-private_dir::private_dir() {
-  std::string base = std::filesystem::temp_directory_path().string() + "/survey-e2e-XXXXXX";
-  std::vector<char> templ(base.begin(), base.end());
-  templ.push_back('\0');
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = templ.data();
-}
-
-private_dir::~private_dir() {
-  std::error_code ec;
-  // Tests may leave read-only directories behind; make them writable before removing.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
-  }
-  chmod(path_.c_str(), 0700);
-  std::filesystem::remove_all(path_, ec);
-}
 
 bool can_switch_user() {
   return geteuid() == 0;

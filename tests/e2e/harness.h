@@ -11,21 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/private_dir.h"
+
 namespace e2e {
 
-// A private directory removed with everything in it when the object goes.
-class private_dir {
- public:
-  private_dir();
-  ~private_dir();
-  private_dir(const private_dir&) = delete;
-  private_dir& operator=(const private_dir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testing_files::private_dir;
 
 // A resource limit the child starts with (soft and hard alike).
 struct resource_limit {

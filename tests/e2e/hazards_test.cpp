@@ -15,13 +15,15 @@
 
 #include "harness.h"
 #include "support/scripted_session.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+using test_texts::one_location;
+using test_texts::pause_texts;
+
 const std::string seven_answers = textio::testing_support::seven_location_answers;
-const std::string worked_answers = "n\n1.125 2.375\n";
 constexpr int locations = 7;
 
 const std::string& golden_console() {
@@ -161,11 +163,11 @@ TEST(Hazards, RacingRunsNeverShareOrLoseTheFile) {
   const std::string answers[2] = {seven_answers, [] {
                                     std::string all;
                                     for (int i = 0; i < locations; ++i)
-                                      all += worked_answers;
+                                      all += one_location;
                                     return all;
                                   }()};
   const std::string records[2] = {golden_coords(), worked_location_seven_times()};
-  const std::size_t held_part[2] = {answers_of_first(6).size(), 6 * worked_answers.size()};
+  const std::size_t held_part[2] = {answers_of_first(6).size(), 6 * one_location.size()};
   constexpr int pairs = 200;
   for (int pair = 0; pair < pairs; ++pair) {
     SCOPED_TRACE("pair " + std::to_string(pair));

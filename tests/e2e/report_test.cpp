@@ -1,7 +1,5 @@
 // End-to-end error reports of build/survey: which failure gives which number, where the message
 // file is found, and the wording taken from it.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,13 +9,15 @@
 #include <string>
 
 #include "harness.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
-const std::string CRLF = "\r\n";
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
+using test_texts::crlf;
+using test_texts::one_location;
+using test_texts::pause_texts;
+
 const std::size_t record_size = 152;
 
 std::string shipped_message_file() {
@@ -42,19 +42,19 @@ std::string report_of(const run_result& r) {
   // Every failing run here ends its console output on an open prompt, closed by one CR LF.
   std::size_t start = 0;
   for (const std::string prompt : {"(y/n) ", "next to it: ", "on the right: "}) {
-    const std::size_t at = r.output.rfind(prompt + CRLF, pause);
-    if (at != std::string::npos) start = std::max(start, at + prompt.size() + CRLF.size());
+    const std::size_t at = r.output.rfind(prompt + crlf, pause);
+    if (at != std::string::npos) start = std::max(start, at + prompt.size() + crlf.size());
   }
   return r.output.substr(start, pause - start);
 }
 
 std::string fallback(int error_number) {
   return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
-         CRLF;
+         crlf;
 }
 
 std::string first_record() {
-  return "Location " + std::string(11, ' ') + "1:" + CRLF;
+  return "Location " + std::string(11, ' ') + "1:" + crlf;
 }
 
 TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
@@ -80,32 +80,13 @@ TEST(Report, EachFailureGivesItsNumberInTheFallbackForm) {
     EXPECT_EQ(run.errors, "");
     const std::string file = read_file(dir.file("coords.dat"));
     std::size_t records = 0;
-    for (std::size_t at = file.find(CRLF); at != std::string::npos; at = file.find(CRLF, at + 1))
+    for (std::size_t at = file.find(crlf); at != std::string::npos; at = file.find(crlf, at + 1))
       ++records;
     EXPECT_EQ(records, 5 * r.finished_locations) << file;
     if (r.finished_locations > 0) {
       EXPECT_EQ(file.rfind(first_record(), 0), 0u) << file;
     }
   }
-}
-
-TEST(Report, MissingDirectoryIsReportedBeforeAnyPrompt) {
-  private_dir dir;
-  const run_result r = run_survey(dir.file("missing"), {.input = one_location, .cwd = dir.path()});
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(r.output, fallback(137) + pause_texts);
-}
-
-TEST(Report, LockedFileIsReportedAndLeftAsItWas) {
-  private_dir dir;
-  write_file(dir.file("coords.dat"), "someone else's");
-  const int fd = open(dir.file("coords.dat").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  const run_result r = run_survey(dir.path(), {.input = one_location});
-  close(fd);
-  EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(r.output, fallback(160) + pause_texts);
-  EXPECT_EQ(read_file(dir.file("coords.dat")), "someone else's");
 }
 
 TEST(Report, MessageFileInTheWorkingDirectoryGivesTheMessageForm) {
@@ -118,7 +99,7 @@ TEST(Report, MessageFileInTheWorkingDirectoryGivesTheMessageForm) {
   EXPECT_NE(report.find("FILE=STDIN"), std::string::npos) << report;
   EXPECT_NE(report.find("RECORD=4"), std::string::npos) << "the fourth input line" << report;
   EXPECT_NE(report.find("dialogue.cpp"), std::string::npos) << report;
-  EXPECT_EQ(report.substr(report.size() - 3), "." + CRLF);
+  EXPECT_EQ(report.substr(report.size() - 3), "." + crlf);
 }
 
 TEST(Report, MessageFileFoundOnlyAlongPath) {
@@ -174,14 +155,14 @@ TEST(Report, ForeignSignatureGivesTheIncompatibleForm) {
   write_file(dir.file("coord.err"), image);
   const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
   EXPECT_EQ(r.exit_status, 4);
-  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + CRLF);
+  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + crlf);
 }
 
 TEST(Report, TruncatedMessageFileGivesTheIncompatibleForm) {
   private_dir dir;
   write_file(dir.file("coord.err"), shipped_message_file().substr(0, record_size * 260));
   const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
-  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + CRLF);
+  EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + crlf);
 }
 
 TEST(Report, LongMessageBreaksAtTheLastBlankAmongTheFirstEighty) {
@@ -195,7 +176,7 @@ TEST(Report, LongMessageBreaksAtTheLastBlankAmongTheFirstEighty) {
   // The last blank among the first 80 characters is at position 78 (before "of").
   const std::size_t cut = words.rfind(' ', 79);
   ASSERT_LT(cut, 80u);
-  EXPECT_EQ(report.substr(0, cut + 2), words.substr(0, cut) + CRLF) << report;
+  EXPECT_EQ(report.substr(0, cut + 2), words.substr(0, cut) + crlf) << report;
   EXPECT_EQ(report.substr(cut + 2, 1), " ") << "the next line begins with the blank";
 }
 

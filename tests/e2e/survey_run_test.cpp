@@ -6,11 +6,14 @@
 
 #include "harness.h"
 #include "support/scripted_session.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
-const std::string CRLF = "\r\n";
+using test_texts::crlf;
+using test_texts::one_location;
+using test_texts::pause_texts;
 
 std::string blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -21,23 +24,18 @@ std::string fixed_field(const std::string& text) {
   return blanks(25 - 5 - text.size()) + text + blanks(5);
 }
 
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-
-// The worked location: answered "n", then "1.125 2.375"; the bracket is [1.0, 1.5].
-const std::string worked_answers = "n\n1.125 2.375\n";
-
 std::string worked_console() {
-  return CRLF + "Does this root have roots on both sides of it? (y/n) " + CRLF +
-         "Enter the root, and the root value next to it: " + CRLF +
+  return crlf + "Does this root have roots on both sides of it? (y/n) " + crlf +
+         "Enter the root, and the root value next to it: " + crlf +
          "The value of x0 is: " + fixed_field("1.00000000000000") +
-         "and the value of x1 is: " + CRLF + fixed_field("1.50000000000000") + CRLF +
-         "Writing coordinate set  1... Complete!" + CRLF + CRLF;
+         "and the value of x1 is: " + crlf + fixed_field("1.50000000000000") + crlf +
+         "Writing coordinate set  1... Complete!" + crlf + crlf;
 }
 
 std::string worked_records() {
-  return "Location " + blanks(11) + "1:" + CRLF + "x: " + fixed_field("1.12500000000000") + CRLF +
-         "y: " + fixed_field("0.301119776741499") + CRLF + "Go " + fixed_field("33.7500000000000") +
-         " miles East" + CRLF + "Go " + fixed_field("9.03359330224496") + " miles North" + CRLF;
+  return "Location " + blanks(11) + "1:" + crlf + "x: " + fixed_field("1.12500000000000") + crlf +
+         "y: " + fixed_field("0.301119776741499") + crlf + "Go " + fixed_field("33.7500000000000") +
+         " miles East" + crlf + "Go " + fixed_field("9.03359330224496") + " miles North" + crlf;
 }
 
 // Seven locations, starting with the worked one.
@@ -68,16 +66,16 @@ TEST(SurveyRun, CompleteRunWritesThirtyFiveRecordsAndTheClosingTexts) {
   ASSERT_EQ(r.exit_status, 0);
   const std::string file = read_file(dir.file("coords.dat"));
   std::size_t records = 0;
-  for (std::size_t at = file.find(CRLF); at != std::string::npos; at = file.find(CRLF, at + 2))
+  for (std::size_t at = file.find(crlf); at != std::string::npos; at = file.find(crlf, at + 2))
     ++records;
   EXPECT_EQ(records, 35u);
-  EXPECT_EQ(file.substr(file.size() - 2), CRLF);
-  const std::string tail = "Coordinates written to C:\\temp\\coords.dat" + CRLF + pause_texts;
+  EXPECT_EQ(file.substr(file.size() - 2), crlf);
+  const std::string tail = "Coordinates written to C:\\temp\\coords.dat" + crlf + pause_texts;
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
   // Per location: the progress line continued by "Complete!", then two empty lines.
   std::size_t locations = 0;
-  for (std::size_t at = r.output.find("... Complete!" + CRLF + CRLF + CRLF);
+  for (std::size_t at = r.output.find("... Complete!" + crlf + crlf + crlf);
        at != std::string::npos; at = r.output.find("... Complete!", at + 1))
     ++locations;
   EXPECT_EQ(locations, 7u);
@@ -85,8 +83,8 @@ TEST(SurveyRun, CompleteRunWritesThirtyFiveRecordsAndTheClosingTexts) {
 
 std::string location_records(int number, const std::string& x, const std::string& y,
                              const std::string& east_west, const std::string& north_south) {
-  return "Location " + blanks(11) + std::to_string(number) + ":" + CRLF + "x: " + x + CRLF +
-         "y: " + y + CRLF + "Go " + east_west + CRLF + "Go " + north_south + CRLF;
+  return "Location " + blanks(11) + std::to_string(number) + ":" + crlf + "x: " + x + crlf +
+         "y: " + y + crlf + "Go " + east_west + crlf + "Go " + north_south + crlf;
 }
 
 TEST(SurveyRun, LocationsWalkTheWayTheirSignsSay) {
@@ -154,7 +152,7 @@ TEST(SurveyRun, ArgumentsChangeNothing) {
 
 TEST(SurveyRun, InputEndingEarlyKeepsTheFinishedLocations) {
   private_dir dir;
-  const run_result r = run_survey(dir.path(), {.input = worked_answers + "y\n1.0 0.5"});
+  const run_result r = run_survey(dir.path(), {.input = one_location + "y\n1.0 0.5"});
   EXPECT_EQ(r.exit_status, 4);
   EXPECT_EQ(read_file(dir.file("coords.dat")), worked_records());
   ASSERT_GE(r.output.size(), pause_texts.size());

@@ -18,6 +18,7 @@
 #include "map/target_function.h"
 #include "map/text_metrics.h"
 #include "map_cases.h"
+#include "support/private_dir.h"
 #include "svg_boxes.h"
 
 namespace survey_map {
@@ -362,10 +363,8 @@ TEST(TextMetrics, WidthsFollowTheFont) {
 
 class ReplaceFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("survey-map-test-" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  testing_files::private_dir made;
+  std::filesystem::path dir = made.path();
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
                                                   std::filesystem::directory_iterator()));

@@ -3,8 +3,8 @@
 
 #include "survey/driver.h"
 #include "survey/identity.h"
-#include "textio/forwarding_platform.h"
-#include "textio/run.h"
+#include "textio/host/forwarding_platform.h"
+#include "textio/run/run.h"
 
 namespace textio::testing_support {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/platform_posix.h"
+#include "textio/host/posix/posix_host.h"
 
 namespace textio {
 
@@ -98,6 +98,7 @@ open_result memory_platform::open_file(const char* path, open_mode mode) {
   const std::string p(path);
   for (const auto& [prefix, error] : missing_directories)
     if (p.rfind(prefix, 0) == 0) return {null_handle, error};
+  if (file_on_the_way(p)) return {null_handle, failure::path_not_found};
   auto it = files.find(p);
   if (mode == open_mode::read_write_always) {
     if (it != files.end() && it->second.read_only) return {null_handle, failure::access_denied};
@@ -111,6 +112,13 @@ open_result memory_platform::open_file(const char* path, open_mode mode) {
   const std::intptr_t h = next_handle_++;
   open_[h] = open_file_state{p, 0, mode == open_mode::read_write_always};
   return {handle(h), failure::none};
+}
+
+// A file stands where a directory of the path should be.
+bool memory_platform::file_on_the_way(const std::string& path) const {
+  for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+    if (files.count(path.substr(0, at)) == 1) return true;
+  return false;
 }
 
 failure memory_platform::seek(handle h, std::int64_t offset) {
@@ -149,10 +157,11 @@ std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t c
 
 // As on a POSIX host, with this host's own environment: the program's "c:\temp\" is TMPDIR,
 // else /tmp.
-bool memory_platform::host_path(const char* program_name, char* out, std::size_t cap) {
+bool memory_platform::host_path(const char* program_directory, const char* program_name, char* out,
+                                std::size_t cap) {
   const auto it = environment.find("TMPDIR");
-  return posix_host_path(program_name, it == environment.end() ? nullptr : it->second.c_str(), out,
-                         cap);
+  return posix_host_path(program_directory, program_name,
+                         it == environment.end() ? nullptr : it->second.c_str(), out, cap);
 }
 
 void memory_platform::exit_process(int code) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/forwarding_platform.h"
-#include "textio/platform.h"
+#include "textio/host/forwarding_platform.h"
+#include "textio/host/platform.h"
 
 namespace textio {
 
@@ -63,7 +63,8 @@ class memory_platform : public forwarding_platform {
 
   // The environment, and the program's directory mapped through it.
   std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
-  bool host_path(const char* program_name, char* out, std::size_t cap) override;
+  bool host_path(const char* program_directory, const char* program_name, char* out,
+                 std::size_t cap) override;
 
   // Ends the in-process run by throwing process_exit.
   [[noreturn]] void exit_process(int code) override;
@@ -76,6 +77,8 @@ class memory_platform : public forwarding_platform {
     std::int64_t position = 0;
     bool writable = false;
   };
+  bool file_on_the_way(const std::string& path) const;
+
   std::size_t input_pos_ = 0;
   std::intptr_t next_handle_ = 10;
   std::map<std::intptr_t, open_file_state> open_;

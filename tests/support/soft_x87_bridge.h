@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/soft_extended.h"
+#include "textio/arithmetic/soft_extended.h"
 
 namespace textio::testing_support {
 

@@ -1,6 +1,7 @@
 // Console reader: answers and numbers as typed or redirected, line ends, block boundaries,
 // repeat counts, statuses, and the columns and lines a failure is reported at.
-#include "textio/console_reader.h"
+#include "textio/statements/console_reader.h"
+#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(ReaderAnswer, EachTypedLineGivesItsAnswerAndStatus) {
       double next = 0.0;
       EXPECT_EQ(read_reals({&next}), st::ok);
       EXPECT_EQ(next, 7.0);
-      EXPECT_EQ(input_line_number(), 2);
+      EXPECT_EQ(input_line_number(*host.run), 2);
     }
   }
 }
@@ -73,7 +74,7 @@ TEST(ReaderAnswer, BlankLinesArePassedOverButCounted) {
     char answer = 'y';
     EXPECT_EQ(read_text(&answer, 1), st::ok);
     EXPECT_EQ(answer, 'n');
-    EXPECT_EQ(input_line_number(), 4);
+    EXPECT_EQ(input_line_number(*host.run), 4);
     EXPECT_TRUE(host.platform.output.empty()) << "the reader writes nothing";
   }
 }
@@ -88,7 +89,7 @@ TEST(ReaderAnswer, QuotedValueContinuesOverTheLineEnd) {
     double next = 0.0;
     EXPECT_EQ(read_reals({&next}), st::ok);
     EXPECT_EQ(next, 3.0);
-    EXPECT_EQ(input_line_number(), 3);
+    EXPECT_EQ(input_line_number(*host.run), 3);
   }
 }
 
@@ -206,7 +207,7 @@ TEST(ReaderNumbers, DigitStringsHoldAtMostThirtyCharacters) {
     if (r.result == st::ok)
       EXPECT_EQ(bits(x), bits(r.expected_or_column)) << x;
     else
-      EXPECT_EQ(error_column(), static_cast<std::int32_t>(r.expected_or_column));
+      EXPECT_EQ(error_column(*host.run), static_cast<std::int32_t>(r.expected_or_column));
   }
 }
 
@@ -349,8 +350,8 @@ TEST(ReaderErrors, ReportLineAndColumnOfTheFailure) {
       EXPECT_EQ(read_text(&answer, 1), st::ok);
       double x = 0, rootl = 0, rootr = 0;
       EXPECT_EQ(read_reals({&x, &rootl, &rootr}), r.result);
-      EXPECT_EQ(input_line_number(), 2);
-      EXPECT_EQ(error_column(), r.column);
+      EXPECT_EQ(input_line_number(*host.run), 2);
+      EXPECT_EQ(error_column(*host.run), r.column);
     }
   }
 }
@@ -433,7 +434,7 @@ TEST(ReaderLineEnds, CrLfBareLfAndLoneCrEndLines) {
       EXPECT_EQ(read_reals({&a, &b}), st::ok);
       EXPECT_EQ(a, 3.0);
       EXPECT_EQ(b, 4.0);
-      EXPECT_EQ(input_line_number(), r.lines_after_second);
+      EXPECT_EQ(input_line_number(*host.run), r.lines_after_second);
     }
   }
 }
@@ -446,7 +447,7 @@ TEST(ReaderLineEnds, LfAfterASwallowedCrIsAnOrdinaryCharacter) {
   EXPECT_EQ(read_reals({&x}), st::ok);
   EXPECT_EQ(read_reals({&rootl}), st::bad_number);
   EXPECT_EQ(rootl, 9.0);
-  EXPECT_EQ(error_column(), 1);
+  EXPECT_EQ(error_column(*host.run), 1);
 }
 
 TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
@@ -461,7 +462,7 @@ TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
     double x = 0;
     EXPECT_EQ(begin_read(), st::ok);
     EXPECT_EQ(read_real_item(x), st::ok);
-    EXPECT_EQ(find_unit(console_input_unit)->at.input_column, r.column_after_value);
+    EXPECT_EQ(find_unit(*host.run, console_input_unit)->at.input_column, r.column_after_value);
     EXPECT_EQ(end_read(), st::ok);
   }
 }
@@ -471,14 +472,13 @@ TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
 TEST(ReaderBlocks, CrLfSplitAcrossTwoFullBlocks) {
   const std::string first_line = "7" + std::string(8190, ' ');
   reader_host host(first_line + "\r\n8\r\n");
-  fault_platform counting(host.platform);
-  host.run->use(counting);
+  fault_platform& counting = host.calls;
   double a = 0, b = 0;
   EXPECT_EQ(read_reals({&a}), st::ok);
   EXPECT_EQ(read_reals({&b}), st::ok);
   EXPECT_EQ(a, 7.0);
   EXPECT_EQ(b, 8.0);
-  EXPECT_EQ(input_line_number(), 2);
+  EXPECT_EQ(input_line_number(*host.run), 2);
   EXPECT_EQ(std::count(counting.calls.begin(), counting.calls.end(), "read"), 2);
 }
 
@@ -515,14 +515,13 @@ TEST(ReaderBlocks, ALineLongerThanTheBufferIsReadAndSkipped) {
     EXPECT_EQ(x, 1.0);
     EXPECT_EQ(rootl, 2.0);
     EXPECT_EQ(next, 3.0);
-    EXPECT_EQ(input_line_number(), 2);
+    EXPECT_EQ(input_line_number(*host.run), 2);
   }
 }
 
 TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
   reader_host host(std::string(20000, ' ') + "5\r\n");
-  fault_platform counting(host.platform);
-  host.run->use(counting);
+  fault_platform& counting = host.calls;
   double x = 0;
   EXPECT_EQ(read_reals({&x}), st::ok);
   EXPECT_EQ(x, 5.0);
@@ -532,8 +531,7 @@ TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
 
 TEST(ReaderBlocks, ATerminalIsReadOneLineAtATime) {
   reader_host host("y\n1 2\n3\n", true);
-  fault_platform counting(host.platform);
-  host.run->use(counting);
+  fault_platform& counting = host.calls;
   char answer = 0;
   double x = 0, rootl = 0, rootr = 0;
   EXPECT_EQ(read_text(&answer, 1), st::ok);
@@ -620,7 +618,7 @@ TEST(ReaderRepeat, NoMemoryForTheSavedText) {
   EXPECT_EQ(read_text_item(&target, unobtainable), st::no_memory);
   EXPECT_EQ(end_read(), st::no_memory);
   EXPECT_EQ(target, '?');
-  EXPECT_EQ(error_column(), 0) << "not a field failure";
+  EXPECT_EQ(error_column(*host.run), 0) << "not a field failure";
 }
 
 TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
@@ -642,10 +640,9 @@ TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     reader_host host(r.input, false, r.max_read);
-    fault_platform faulty(host.platform);
+    fault_platform& faulty = host.calls;
     faulty.fail_at = r.failing_call;
     faulty.numbers_memory_calls = false;
-    host.run->use(faulty);
     double x = 9.0;
     EXPECT_EQ(read_reals({&x}), r.result);
     EXPECT_EQ(x, r.x);
@@ -660,20 +657,20 @@ TEST(ReaderPlatform, NoStandardInputHandle) {
   EXPECT_EQ(read_real_item(x), st::cannot_open) << "the first item returns the same status";
   EXPECT_EQ(end_read(), st::cannot_open);
   EXPECT_EQ(x, 9.0);
-  EXPECT_EQ(find_unit(console_input_unit), nullptr);
-  EXPECT_FALSE(statement_in_progress());
+  EXPECT_EQ(find_unit(*host.run, console_input_unit), nullptr);
+  EXPECT_FALSE(host.run->in_progress);
 }
 
 TEST(ReaderStatement, ARunningStatementIsNotInterrupted) {
   reader_host host("1\r\n");
-  set_statement_in_progress(true);  // an output statement is running
+  host.run->in_progress = true;  // an output statement is running
   double x = 9.0;
   EXPECT_EQ(begin_read(), st::statement_in_progress);
   EXPECT_EQ(read_real_item(x), st::statement_in_progress);
   EXPECT_EQ(end_read(), st::statement_in_progress);
   EXPECT_EQ(x, 9.0);
-  EXPECT_TRUE(statement_in_progress()) << "the running statement keeps its flag";
-  set_statement_in_progress(false);
+  EXPECT_TRUE(host.run->in_progress) << "the running statement keeps its flag";
+  host.run->in_progress = false;
   EXPECT_EQ(read_reals({&x}), st::ok) << "the input was not touched";
   EXPECT_EQ(x, 1.0);
 }
@@ -681,16 +678,16 @@ TEST(ReaderStatement, ARunningStatementIsNotInterrupted) {
 TEST(ReaderStatement, MarksTheStatementAndItsConnection) {
   reader_host host("1\r\n");
   EXPECT_EQ(begin_read(), st::ok);
-  unit_connection* c = find_unit(console_input_unit);
+  unit_connection* c = find_unit(*host.run, console_input_unit);
   ASSERT_NE(c, nullptr);
   EXPECT_STREQ(c->id.name, "STDIN");
-  EXPECT_TRUE(statement_in_progress());
-  EXPECT_EQ(statement_unit(), c);
+  EXPECT_TRUE(host.run->in_progress);
+  EXPECT_EQ(host.run->statement_unit, c);
   EXPECT_EQ(c->at.last, last_operation::read);
   double x = 0;
   EXPECT_EQ(read_real_item(x), st::ok);
   EXPECT_EQ(end_read(), st::ok);
-  EXPECT_FALSE(statement_in_progress());
+  EXPECT_FALSE(host.run->in_progress);
   EXPECT_EQ(c->at.input_column, 0);
   EXPECT_TRUE(c->at.line_start);
   EXPECT_EQ(c->at.capacity, 8192u);

@@ -1,6 +1,7 @@
 // Error report: line breaking, escapes, references, file clause, statement position, the cut at
 // 255 characters, the fallback lines, and the whole sequence from a failed status to exit 4.
-#include "textio/error_report.h"
+#include "textio/report/error_report.h"
+#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -12,17 +13,18 @@
 #include "message_file_fixture.h"
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
-#include "textio/console_reader.h"
-#include "textio/report_text.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "support/survey_texts.h"
+#include "textio/report/report_text.h"
+#include "textio/run/run_context.h"
+#include "textio/statements/console_reader.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {
 
-using testing_support::message_file_image;
+using test_texts::pause_texts;
 
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
+using testing_support::message_file_image;
 
 report_subject subject_of(const char* name, std::int32_t unit, std::int32_t record = 0,
                           std::int32_t column = 0) {
@@ -44,7 +46,7 @@ class ErrorReportTest : public testing_support::memory_run_test {
                       statement_position position = {}) {
     char out[report_capacity + 16];
     std::memset(out, '#', sizeof out);
-    const std::size_t n = compose_report(code, subject, position, out, sizeof out);
+    const std::size_t n = compose_report(*the_run, code, subject, position, out, sizeof out);
     EXPECT_LE(n, report_capacity);
     EXPECT_EQ(out[n], '#');  // nothing written past the report
     return std::string(out, n);
@@ -245,7 +247,7 @@ TEST_F(ErrorReportTest, ReportIsCutAt255Characters) {
 TEST_F(ErrorReportTest, SmallerOutputKeepsItsOwnLimit) {
   ship(message_file_image().message(16, "Subscript"));
   char out[8];
-  const std::size_t n = compose_report(15, {}, {}, out, 5);
+  const std::size_t n = compose_report(*the_run, 15, {}, {}, out, 5);
   EXPECT_EQ(std::string(out, n), "Subsc");
 }
 
@@ -316,7 +318,7 @@ TEST_F(ErrorReportTest, FileIsLookedForOnceAndFoundAlongPath) {
 TEST_F(ErrorReportTest, CheckStatusReturnsOnlyForZero) {
   check_status(st::ok);
   EXPECT_TRUE(host.output.empty());
-  EXPECT_EQ(current_error_text_state(), error_text_state::not_looked_for);
+  EXPECT_EQ(current_error_text_state(*the_run), error_text_state::not_looked_for);
 }
 
 TEST_F(ErrorReportTest, StatusBecomesErrorCode) {
@@ -335,13 +337,13 @@ TEST_F(ErrorReportTest, StatusBecomesErrorCode) {
 // The connection is named as it was when the statement failed, although closing frees it.
 TEST_F(ErrorReportTest, ReportOfAnOutputUnitThenPauseAndExit4) {
   ship(message_file_image().message(125, "Write failed", 0, {2, 3}));
-  unit_connection* c = connect_unit(3, 64);
+  unit_connection* c = connect_unit(*the_run, 3, 64);
   ASSERT_NE(c, nullptr);
   std::strcpy(c->id.name, "c:\\temp\\coords.dat");
   c->id.os_handle = host.open_file("coords.dat", open_mode::read_write_always).h;
   c->at.record_number = 4;
   c->at.column = 17;
-  set_statement_unit(c);
+  the_run->statement_unit = c;
   record_statement_position(88, "survey_driver.cpp");
   EXPECT_EQ(run_check(st::write_failed), 4);
   const std::string report =
@@ -357,55 +359,44 @@ TEST_F(ErrorReportTest, ReportOfAnOutputUnitThenPauseAndExit4) {
 TEST_F(ErrorReportTest, ReportOfTheConsoleInputUsesItsLineAndErrorColumn) {
   ship(message_file_image().message(113, "Bad number", 1));
   unit_connection* c = nullptr;
-  ASSERT_EQ(connect_console(console_input_unit, c), st::ok);
+  ASSERT_EQ(connect_console(*the_run, console_input_unit, c), st::ok);
   c->at.line_number = 6;
-  set_statement_unit(c);
+  the_run->statement_unit = c;
   EXPECT_EQ(run_check(st::bad_number), 4);
-  const std::string report =
-      "Bad number, FILE=STDIN, UNIT=* RECORD=6 COL " + std::to_string(error_column()) + ".\r\n";
+  const std::string report = "Bad number, FILE=STDIN, UNIT=* RECORD=6 COL " +
+                             std::to_string(error_column(*the_run)) + ".\r\n";
   EXPECT_EQ(host.output, report + pause_texts);
   ASSERT_FALSE(host.output_writes.empty());
   EXPECT_EQ(host.output_writes[0], report.size());
 }
 
 TEST_F(ErrorReportTest, CapturedSubjectKeepsAFailedConnectionsUnit) {
-  unit_connection* c = connect_unit(3, 16);
+  unit_connection* c = connect_unit(*the_run, 3, 16);
   ASSERT_NE(c, nullptr);
   std::strcpy(c->id.name, "c:\\temp\\coords.dat");
   c->failed = true;
   c->at.record_number = 2;
   c->at.column = 5;
-  set_statement_unit(c);
-  const report_subject s = capture_report_subject();
+  the_run->statement_unit = c;
+  const report_subject s = capture_report_subject(*the_run);
   EXPECT_TRUE(s.present);
   EXPECT_STREQ(s.name, "c:\\temp\\coords.dat");
   EXPECT_EQ(s.unit, 3);
   EXPECT_FALSE(s.console);
   EXPECT_EQ(s.record, 2);
   EXPECT_EQ(s.column, 5);
-  set_statement_unit(nullptr);
-  EXPECT_FALSE(capture_report_subject().present);
+  the_run->statement_unit = nullptr;
+  EXPECT_FALSE(capture_report_subject(*the_run).present);
 }
 
 TEST_F(ErrorReportTest, EveryStatusWithoutAFileGivesItsNumberAndExit4) {
-  struct row {
-    status s;
-    int number;
-  };
-  const row rows[] = {
-      {st::cannot_open, 137},  {st::sharing_violation, 160}, {st::no_more_search_handles, 142},
-      {st::no_memory, 80},     {st::position_failed, 122},   {st::cut_off_failed, 95},
-      {st::write_failed, 125}, {st::close_failed, 123},      {st::read_failed, 124},
-      {st::end_of_file, 94},   {st::bad_number, 113},        {st::not_separated, 112},
-      {st::bad_repeat, 126},   {st::end_of_record, 93},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.number);
+  for (const status_row& row : status_table) {
+    SCOPED_TRACE(row.name);
     start_over();
     record_statement_position(10, "a.cpp");
-    EXPECT_EQ(run_check(r.s), 4);
-    const std::string report =
-        "Cannot open error file \"COORD.ERR\", error # " + std::to_string(r.number) + ".\r\n";
+    EXPECT_EQ(run_check(row.value), 4);
+    const std::string report = "Cannot open error file \"COORD.ERR\", error # " +
+                               std::to_string(row.error_number) + ".\r\n";
     EXPECT_EQ(host.output, report + pause_texts);
     EXPECT_EQ(host.output_writes.front(), report.size());
   }

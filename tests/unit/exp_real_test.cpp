@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "support/reference_tape.h"
-#include "textio/extended.h"
+#include "reference_tape.h"
+#include "textio/arithmetic/extended.h"
 
 namespace textio {
 namespace {

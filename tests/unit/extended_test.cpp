@@ -1,5 +1,5 @@
 // Working-precision type: comparisons with NaN, truncation to 32 bits, sign-only negation.
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
 
 #include <gtest/gtest.h>
 

@@ -14,20 +14,22 @@
 #include "message_file_fixture.h"
 #include "support/in_process_run.h"
 #include "support/scripted_session.h"
-#include "textio/forwarding_platform.h"
+#include "support/survey_texts.h"
+#include "textio/host/forwarding_platform.h"
 
 namespace {
+
+using test_texts::crlf;
+using test_texts::pause_texts;
 
 using namespace textio;
 using textio::testing_support::in_process_run;
 
 const std::string seven_answers = testing_support::seven_location_answers;
 
-const std::string CRLF = "\r\n";
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
 const std::string coords_name = "c:\\temp\\coords.dat";
 // Longer than a complete run's file, so the first record has to cut it.
-const std::string old_file_contents = std::string(3000, 'O') + CRLF;
+const std::string old_file_contents = std::string(3000, 'O') + crlf;
 
 // One platform call of the clean run, with what the expectations need to place it.
 struct traced_call {
@@ -426,7 +428,7 @@ class clean_session {
   std::string records_of(std::size_t locations) const {
     std::size_t at = 0;
     for (std::size_t r = 0; r < 5 * locations; ++r)
-      at = file.find(CRLF, at) + CRLF.size();
+      at = file.find(crlf, at) + crlf.size();
     return file.substr(0, at);
   }
 
@@ -492,7 +494,7 @@ class clean_session {
 
 std::string fallback_report(int error_number) {
   return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
-         CRLF;
+         crlf;
 }
 
 std::string file_clause(named_unit subject) {
@@ -559,7 +561,7 @@ class fault_sweep {
     const traced_call& c = clean_.calls[index];
     if (short_write && c.h == clean_.stdout_handle)
       before += c.written.substr(0, c.written.size() - 1);
-    if (clean_.console_line_ended_at(index)) before += CRLF;
+    if (clean_.console_line_ended_at(index)) before += crlf;
     ASSERT_EQ(r.console().substr(0, before.size()), before);
     ASSERT_GE(r.console().size(), before.size() + pause_texts.size());
     const std::string report =
@@ -572,12 +574,12 @@ class fault_sweep {
     // Worded: "E<n>" and the file clause, then the statement's position on a second line.
     const std::string first = worded_first_line(want.error_number, want.subject);
     EXPECT_EQ(report.substr(0, first.size()), first) << report;
-    const std::size_t line_end = report.find(CRLF);
+    const std::size_t line_end = report.find(crlf);
     ASSERT_NE(line_end, std::string::npos);
     const std::string rest_of_first = report.substr(first.size(), line_end - first.size());
     EXPECT_TRUE(rest_of_first == "." || rest_of_first.rfind(" RECORD=", 0) == 0) << report;
-    EXPECT_EQ(report.substr(report.size() - 3), "." + CRLF);
-    EXPECT_EQ(report.find(CRLF, line_end + 2), report.size() - 2) << "two lines: " << report;
+    EXPECT_EQ(report.substr(report.size() - 3), "." + crlf);
+    EXPECT_EQ(report.find(crlf, line_end + 2), report.size() - 2) << "two lines: " << report;
   }
 
   void check_file(const in_process_run& r, std::size_t index, const outcome& want) {

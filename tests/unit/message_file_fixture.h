@@ -7,7 +7,8 @@
 #include <string>
 
 #include "survey/identity.h"
-#include "textio/message_file.h"
+#include "textio/report/message_file.h"
+#include "textio/run/statement_entry.h"
 
 namespace textio::testing_support {
 

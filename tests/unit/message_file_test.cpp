@@ -1,6 +1,7 @@
 // Message file: the search in the current directory and along PATH, the validation of header and
 // phrases, the reading of records, and a failure of every platform call in turn.
-#include "textio/message_file.h"
+#include "textio/report/message_file.h"
+#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "survey/identity.h"
-#include "textio/run_context.h"
+#include "textio/run/run_context.h"
 
 namespace textio {
 namespace {
@@ -99,10 +100,10 @@ TEST_F(MessageFileTest, SearchesCurrentDirectoryThenPathEntriesInOrder) {
     for (const std::string& f : r.files)
       host.files[f].data = marked_file(f);
     if (r.path) host.environment["PATH"] = *r.path;
-    locate_error_text_file();
-    EXPECT_EQ(current_error_text_state(), r.expected);
+    locate_error_text_file(*the_run);
+    EXPECT_EQ(current_error_text_state(*the_run), r.expected);
     if (r.expected == error_text_state::ready) {
-      EXPECT_EQ(std::string(phrase_text(phrase::before_line)), r.found.substr(0, 31));
+      EXPECT_EQ(std::string(phrase_text(*the_run, phrase::before_line)), r.found.substr(0, 31));
     }
     restart();
   }
@@ -139,8 +140,8 @@ TEST_F(MessageFileTest, HeaderAndEveryPhraseRecordMustBeThereInFull) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     host.files["coord.err"].data = r.bytes;
-    locate_error_text_file();
-    EXPECT_EQ(current_error_text_state(), r.expected);
+    locate_error_text_file(*the_run);
+    EXPECT_EQ(current_error_text_state(*the_run), r.expected);
     restart();
   }
 }
@@ -162,32 +163,32 @@ TEST_F(MessageFileTest, PhraseIsItsRecordsFirstBytesUpToNulOrItsLength) {
   for (const row& r : rows)
     image.set_record(r.record, r.raw);
   host.files["coord.err"].data = image.bytes();
-  locate_error_text_file();
-  ASSERT_EQ(current_error_text_state(), error_text_state::ready);
+  locate_error_text_file(*the_run);
+  ASSERT_EQ(current_error_text_state(*the_run), error_text_state::ready);
   for (const row& r : rows)
-    EXPECT_EQ(std::string(phrase_text(r.record)), r.expected) << r.record;
-  EXPECT_STREQ(phrase_text(263), "");
-  EXPECT_STREQ(phrase_text(255), "");
+    EXPECT_EQ(std::string(phrase_text(*the_run, r.record)), r.expected) << r.record;
+  EXPECT_STREQ(phrase_text(*the_run, 263), "");
+  EXPECT_STREQ(phrase_text(*the_run, 255), "");
 }
 
 TEST_F(MessageFileTest, RecordsReadWhileReadyAndFileStaysOpenUntilReset) {
   host.files["coord.err"].data = message_file_image().message(113, "Bad number", 1, {3, 4}).bytes();
   unsigned char record[message_record_size];
-  EXPECT_FALSE(read_message_record(112, record));  // not looked for yet
-  locate_error_text_file();
-  ASSERT_EQ(current_error_text_state(), error_text_state::ready);
+  EXPECT_FALSE(read_message_record(*the_run, 112, record));  // not looked for yet
+  locate_error_text_file(*the_run);
+  ASSERT_EQ(current_error_text_state(*the_run), error_text_state::ready);
   EXPECT_EQ(host.open_handles(), 1u);
-  ASSERT_TRUE(read_message_record(112, record));
+  ASSERT_TRUE(read_message_record(*the_run, 112, record));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(record)), "Bad number");
   EXPECT_EQ(record[message_class_offset], 1);
   EXPECT_EQ(record[message_references_offset], 3);
   EXPECT_EQ(record[message_references_offset + 1], 4);
   EXPECT_EQ(record[message_references_offset + 2], 0);
   host.files["coord.err"].data.resize(112 * message_record_size + 10);  // shrinks under us
-  EXPECT_FALSE(read_message_record(112, record));
+  EXPECT_FALSE(read_message_record(*the_run, 112, record));
   restart();
   EXPECT_EQ(host.open_handles(), 0u);
-  EXPECT_EQ(current_error_text_state(), error_text_state::not_looked_for);
+  EXPECT_EQ(current_error_text_state(*the_run), error_text_state::not_looked_for);
 }
 
 // Every platform call of the search and validation failed in turn: a failed open leaves the
@@ -198,8 +199,8 @@ TEST_F(MessageFileTest, EachFailedPlatformCallGivesAFallbackState) {
   long calls = 0;
   {
     run_context counted(counting, survey::SETTINGS);
-    locate_error_text_file();
-    ASSERT_EQ(current_error_text_state(), error_text_state::ready);
+    locate_error_text_file(counted);
+    ASSERT_EQ(current_error_text_state(counted), error_text_state::ready);
     calls = static_cast<long>(counting.calls.size());
     EXPECT_EQ(calls, 1 + 2 * 12);  // the open, then a seek and a read for each of 12 records
   }
@@ -208,8 +209,8 @@ TEST_F(MessageFileTest, EachFailedPlatformCallGivesAFallbackState) {
     fault_platform faulty(host);
     faulty.fail_at = n;
     run_context fresh(faulty, survey::SETTINGS);
-    locate_error_text_file();
-    EXPECT_EQ(current_error_text_state(),
+    locate_error_text_file(fresh);
+    EXPECT_EQ(current_error_text_state(fresh),
               n == 1 ? error_text_state::cannot_open : error_text_state::incompatible);
   }
   EXPECT_EQ(host.open_handles(), 0u);

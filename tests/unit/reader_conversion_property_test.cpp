@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "reader_test_support.h"
-#include "support/reference_tape.h"
+#include "reference_tape.h"
 #if !SURVEY_TEST_REPLAY_REFERENCES
 #include "support/mpfr_number_model.h"
 #endif
-#include "textio/console_reader.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/console_reader.h"
 
 namespace textio {
 namespace {

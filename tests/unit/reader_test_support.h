@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
-#include "textio/console_reader.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/console_reader.h"
+#include "textio/units/units.h"
 
 namespace textio::reader_test {
 
@@ -47,25 +49,21 @@ inline std::string join_lines(const std::vector<std::string>& lines, const input
   return text;
 }
 
-// A fresh run on an in-memory host with the given standard input.
-class reader_host {
+// A fresh run on an in-memory host with the given standard input (the run-time's own settings).
+class reader_host : public testing_support::memory_run {
  public:
-  explicit reader_host(std::string input, bool terminal = false, std::size_t max_read = SIZE_MAX) {
+  explicit reader_host(std::string input, bool terminal = false, std::size_t max_read = SIZE_MAX)
+      : memory_run(runtime_settings{}) {
     platform.input = std::move(input);
     platform.input_is_terminal = terminal;
     platform.max_read = max_read;
-    run.emplace(platform);
+    restart();
   }
   reader_host(const std::vector<std::string>& lines, const input_form& form)
       : reader_host(join_lines(lines, form), form.terminal, form.max_read) {}
-  ~reader_host() {
-    run->use(platform);  // a wrapper a test put in front may be gone already
-  }
-  reader_host(const reader_host&) = delete;
-  reader_host& operator=(const reader_host&) = delete;
 
-  memory_platform platform;
-  std::optional<run_context> run;
+  memory_platform& platform = host;
+  std::optional<run_context>& run = the_run;
 };
 
 // One read statement of real items, as the survey makes it: items stop after the first failure.

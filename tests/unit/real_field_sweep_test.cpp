@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_tape.h"
-#include "textio/real_field.h"
-#include "textio/record_writer.h"
+#include "reference_tape.h"
+#include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/record_writer.h"
 
 namespace textio {
 namespace {

@@ -6,8 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "textio/real_field.h"
-#include "textio/record_writer.h"
+#include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
+#include "textio/statements/record_writer.h"
 
 namespace textio {
 namespace {

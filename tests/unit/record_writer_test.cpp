@@ -1,7 +1,9 @@
 // Output statements through the in-memory host: whole console outputs and file contents byte
 // for byte, the number of writes, statement statuses and failing writes.
-#include "textio/record_writer.h"
-#include "textio/real_field.h"
+#include "textio/statements/record_writer.h"
+#include "support/survey_texts.h"
+#include "textio/fields/real_field.h"
+#include "textio/run/statement_entry.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -12,15 +14,15 @@
 
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
-#include "textio/platform_in_use.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/run/run_context.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {
 
+using test_texts::crlf;
+
 const char* const file_path = "/private/coords.dat";
-const std::string crlf = "\r\n";
 
 struct item {
   enum kind { text, integer, real } k;
@@ -83,9 +85,9 @@ statement file_record(std::vector<item> items) {
 }
 
 // Connects a numbered unit to a file of the host as the open of the run frame leaves it.
-unit_connection* connect_file(std::int32_t unit, std::size_t capacity) {
-  unit_connection* c = connect_unit(unit, capacity);
-  const open_result r = os().open_file(file_path, open_mode::read_write_always);
+unit_connection* connect_file(unit_table& table, std::int32_t unit, std::size_t capacity) {
+  unit_connection* c = connect_unit(table, unit, capacity);
+  const open_result r = table.os().open_file(file_path, open_mode::read_write_always);
   EXPECT_EQ(r.error, failure::none);
   c->id.os_handle = r.h;
   std::strcpy(c->id.name, file_path);
@@ -212,9 +214,9 @@ TEST_F(RecordWriter, ConsoleOutputsByteForByte) {
       if (a.k == console_action::record) {
         EXPECT_EQ(run(a.s), st::ok);
       } else if (a.k == console_action::console_read) {
-        note_console_read();
+        note_console_read(*the_run);
       } else {
-        EXPECT_EQ(finish_console_line(*find_unit(console_output_unit)), st::ok);
+        EXPECT_EQ(finish_console_line(*the_run, *find_unit(*the_run, console_output_unit)), st::ok);
       }
     }
     EXPECT_EQ(host.output, cc.expected);
@@ -235,18 +237,18 @@ TEST_F(RecordWriter, SplitRecordLineIs69CharactersAndProgressLine38) {
   for (std::size_t at; (at = host.output.find(crlf, start)) != std::string::npos; start = at + 2)
     lengths.push_back(at - start);
   EXPECT_EQ(lengths, (std::vector<std::size_t>{0, 69, 25, 38}));
-  const unit_connection* c = find_unit(console_output_unit);
+  const unit_connection* c = find_unit(*the_run, console_output_unit);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->at.record_number, 5) << "the continuation record counts";
   EXPECT_STREQ(c->id.name, "STDOUT");
-  EXPECT_EQ(statement_unit(), c);
+  EXPECT_EQ(the_run->statement_unit, c);
 }
 
 // ---------------------------------------------------------------------------------------------
 // File output: immediate line ends, written only when the buffer is full
 
 TEST_F(RecordWriter, WorkedLocationFileRecords) {
-  unit_connection* c = connect_file(3, default_buffer_size);
+  unit_connection* c = connect_file(*the_run, 3, default_buffer_size);
   const double y = 0.301119776741499;
   const double north = y * 30.0;
   const statement records[] = {
@@ -260,7 +262,7 @@ TEST_F(RecordWriter, WorkedLocationFileRecords) {
     EXPECT_EQ(run(s), st::ok);
   EXPECT_EQ(host.files[file_path].data, "") << "nothing reaches the file before the close";
   EXPECT_EQ(c->at.record_number, 5);
-  ASSERT_EQ(write_out_buffer(*c), st::ok);
+  ASSERT_EQ(write_out_buffer(*the_run, *c), st::ok);
   const std::string expected = "Location " + std::string(11, ' ') + "1:" + crlf +  //
                                "x: " + "    1.12500000000000     " + crlf +        //
                                "y: " + "   0.301119776741499     " + crlf +        //
@@ -291,9 +293,9 @@ TEST_F(RecordWriter, FileRecordsSplitAt80) {
     SCOPED_TRACE(r.label);
     restart();
     host = memory_platform{};
-    unit_connection* c = connect_file(3, default_buffer_size);
+    unit_connection* c = connect_file(*the_run, 3, default_buffer_size);
     EXPECT_EQ(run(file_record(r.items)), st::ok);
-    ASSERT_EQ(write_out_buffer(*c), st::ok);
+    ASSERT_EQ(write_out_buffer(*the_run, *c), st::ok);
     EXPECT_EQ(host.files[file_path].data, r.expected);
   }
 }
@@ -303,7 +305,7 @@ TEST_F(RecordWriter, FileBufferGoesOutInWholeBlocks) {
     SCOPED_TRACE(capacity);
     restart();
     host = memory_platform{};
-    unit_connection* c = connect_file(3, capacity);
+    unit_connection* c = connect_file(*the_run, 3, capacity);
     std::string expected;
     const std::string record = "y: " + field_text(0.00532) + crlf;
     const std::size_t records = default_buffer_size / record.size() + 1;  // one past 8192 bytes
@@ -313,16 +315,16 @@ TEST_F(RecordWriter, FileBufferGoesOutInWholeBlocks) {
     }
     const std::size_t blocks = (expected.size() - 1) / capacity;
     EXPECT_EQ(host.files[file_path].data, expected.substr(0, blocks * capacity));
-    ASSERT_EQ(write_out_buffer(*c), st::ok);
+    ASSERT_EQ(write_out_buffer(*the_run, *c), st::ok);
     EXPECT_EQ(host.files[file_path].data, expected);
   }
 }
 
 TEST_F(RecordWriter, FirstWriteCutsOffOldContents) {
   host.files[file_path].data = "old contents, longer than the new record\r\n";
-  unit_connection* c = connect_file(3, default_buffer_size);
+  unit_connection* c = connect_file(*the_run, 3, default_buffer_size);
   ASSERT_EQ(run(file_record({text("new")})), st::ok);
-  ASSERT_EQ(write_out_buffer(*c), st::ok);
+  ASSERT_EQ(write_out_buffer(*the_run, *c), st::ok);
   EXPECT_EQ(host.files[file_path].data, "new\r\n");
 }
 
@@ -335,10 +337,10 @@ TEST_F(RecordWriter, NestedStatementIsRefusedAndTheOuterOneGoesOn) {
   EXPECT_EQ(begin_record(console_output_unit, record_layout::free_form), st::statement_in_progress);
   EXPECT_EQ(put_text_item("inner", 5), st::statement_in_progress);
   EXPECT_EQ(end_record(), st::statement_in_progress);
-  EXPECT_TRUE(statement_in_progress());
+  EXPECT_TRUE(the_run->in_progress);
   EXPECT_EQ(put_text_item("B", 1), st::ok);
   EXPECT_EQ(end_record(), st::ok);
-  EXPECT_FALSE(statement_in_progress());
+  EXPECT_FALSE(the_run->in_progress);
   EXPECT_EQ(host.output, crlf + "AB");
 }
 
@@ -360,17 +362,17 @@ TEST_F(RecordWriter, UnitsThatCannotBeWritten) {
     restart();
     host = memory_platform{};
     host.output_closed = r.stdout_closed;
-    unit_connection* file = connect_file(3, default_buffer_size);
+    unit_connection* file = connect_file(*the_run, 3, default_buffer_size);
     file->id.read_only = r.read_only_file;
     EXPECT_EQ(begin_record(r.unit, record_layout::free_form), r.expected);
     EXPECT_EQ(put_text_item("text", 4), r.expected) << "later items do nothing";
     EXPECT_EQ(put_real_item(1.5), r.expected);
     EXPECT_EQ(end_record(), r.expected);
-    EXPECT_FALSE(statement_in_progress());
+    EXPECT_FALSE(the_run->in_progress);
     EXPECT_EQ(file->at.fill, 0u);
     EXPECT_EQ(host.output, "");
     EXPECT_EQ(host.output_writes.size(), 0u);
-    EXPECT_EQ(find_unit(console_output_unit), nullptr);
+    EXPECT_EQ(find_unit(*the_run, console_output_unit), nullptr);
   }
 }
 
@@ -427,7 +429,7 @@ TEST_F(RecordWriter, FailingConsoleWriteIsReportedByTheItemAndByEndRecord) {
                                                 st::ok, fc.expected, fc.expected};
     EXPECT_EQ(seen, expected_items);
     EXPECT_EQ(call_number(faults.calls, "write", 2), 0) << "nothing is written after the failure";
-    EXPECT_FALSE(statement_in_progress());
+    EXPECT_FALSE(fresh.in_progress);
   }
 }
 
@@ -479,7 +481,7 @@ TEST_F(RecordWriter, FailingFileWriteOut) {
   memory_platform dry;
   fault_platform counter(dry);
   run_context counted(counter);
-  connect_file(3, default_buffer_size);
+  connect_file(counted, 3, default_buffer_size);
   ASSERT_EQ(fill_file_until_failure().records, 1000);
   for (const fault_case& fc : file_faults) {
     SCOPED_TRACE(fc.label);
@@ -489,14 +491,14 @@ TEST_F(RecordWriter, FailingFileWriteOut) {
     fault_platform faults(inner);
     (fc.short_write ? faults.short_at : faults.fail_at) = number;
     run_context fresh(faults);
-    connect_file(3, default_buffer_size);
+    connect_file(fresh, 3, default_buffer_size);
     const file_fill_result r = fill_file_until_failure();
     EXPECT_EQ(r.records, 8192 / file_record_size + 1) << "the record that passes 8192 bytes";
     EXPECT_EQ(r.failing_item, fc.expected);
     EXPECT_EQ(r.after_failure, fc.expected) << "later items do nothing";
-    EXPECT_EQ(find_unit(3)->at.fill, 0u) << "nothing of the failed record is kept";
+    EXPECT_EQ(find_unit(fresh, 3)->at.fill, 0u) << "nothing of the failed record is kept";
     EXPECT_EQ(r.end, fc.expected);
-    EXPECT_FALSE(statement_in_progress());
+    EXPECT_FALSE(fresh.in_progress);
     const std::size_t kept = fc.short_write ? 8191 : 0;
     EXPECT_EQ(inner.files[file_path].data.size(), kept);
   }
@@ -506,7 +508,7 @@ TEST_F(RecordWriter, FailingCutOffAtTheFirstWrite) {
   host.files[file_path].data = "old contents, longer than the new record\r\n";
   fault_platform faults(host);
   run_context faulty(faults);
-  connect_file(3, default_buffer_size);
+  connect_file(faulty, 3, default_buffer_size);
   faults.fail_at = static_cast<long>(faults.calls.size()) + 3;  // file_size, seek, truncate
   EXPECT_EQ(run(file_record({text("new")})), st::cut_off_failed);
   EXPECT_EQ(faults.calls.back(), "truncate_at_position");

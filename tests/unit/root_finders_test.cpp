@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "support/memory_run_test.h"
-#include "textio/error_report.h"
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/report/error_report.h"
+#include "textio/run/statement_entry.h"
 #include "unit/working_precision_reference.h"
 
 namespace survey {
@@ -159,7 +160,7 @@ TEST_F(Lexf, EqualsTheReferenceModelBitForBit) {
 TEST_F(Lexf, LeavesNoStatementPositionBehind) {
   textio::record_statement_position(7, "elsewhere.cpp");
   (void)LEXF(1.0);
-  EXPECT_EQ(textio::current_statement_position().line, 0);
+  EXPECT_EQ(textio::current_statement_position(*the_run).line, 0);
   textio::clear_statement_position();
 }
 

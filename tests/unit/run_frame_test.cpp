@@ -1,6 +1,6 @@
 // Run frame in-process on the in-memory host: the coordinate file's open and close statuses,
 // replacing old contents, write-out failures, the stop's closing order, the pause and the exit.
-#include "textio/run_frame.h"
+#include "textio/statements/run_frame.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -12,81 +12,78 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_run_test.h"
 #include "support/platform_double.h"
+#include "support/survey_texts.h"
 #include "survey/identity.h"
-#include "textio/platform_in_use.h"
-#include "textio/run.h"
-#include "textio/run_context.h"
-#include "textio/units.h"
+#include "textio/run/run.h"
+#include "textio/run/run_context.h"
+#include "textio/run/statement_entry.h"
+#include "textio/units/units.h"
 
 namespace textio {
 namespace {
 
+using test_texts::pause_texts;
+
 constexpr char program_file[] = "c:\\temp\\coords.dat";
 constexpr char private_tmp[] = "/mem/tmp";
 const std::string host_file = "/mem/tmp/coords.dat";
-const std::string pause_bytes = "\nProgram completed\nPress Enter to Continue.";
 
 // Puts bytes into a unit's buffer the way an output statement does.
-status put_bytes(unit_connection& c, const std::string& bytes) {
-  const status prepared = prepare_for_write(c);
+status put_bytes(unit_table& table, unit_connection& c, const std::string& bytes) {
+  const status prepared = prepare_for_write(table, c);
   if (prepared != st::ok) return prepared;
   for (char b : bytes) {
-    const status s = append_byte(c, b);
+    const status s = append_byte(table, c, b);
     if (s != st::ok) return s;
   }
   return st::ok;
 }
 
 // The console output between two records: the last record written, its line end pending.
-unit_connection& console_output_with(const std::string& record) {
+unit_connection& console_output_with(unit_table& table, const std::string& record) {
   unit_connection* out = nullptr;
-  EXPECT_EQ(connect_console(console_output_unit, out), st::ok);
-  EXPECT_EQ(put_bytes(*out, record), st::ok);
+  EXPECT_EQ(connect_console(table, console_output_unit, out), st::ok);
+  EXPECT_EQ(put_bytes(table, *out, record), st::ok);
   out->at.control_pending = true;
   return *out;
 }
 
 // The console input after a read: its buffer holds bytes read, which must never be written.
-unit_connection& console_input_after_read(const std::string& bytes) {
+unit_connection& console_input_after_read(unit_table& table, const std::string& bytes) {
   unit_connection* in = nullptr;
-  EXPECT_EQ(connect_console(console_input_unit, in), st::ok);
+  EXPECT_EQ(connect_console(table, console_input_unit, in), st::ok);
   std::copy(bytes.begin(), bytes.end(), in->at.buffer);
   in->at.fill = bytes.size();
   in->at.last = last_operation::read;
   return *in;
 }
 
-std::string remaining_input() {
+std::string remaining_input(platform& host) {
   std::string rest;
   char block[256];
   for (io_result r;
-       (r = os().read(os().std_handle(std_stream::input), block, sizeof block)).count > 0;)
+       (r = host.read(host.std_handle(std_stream::input), block, sizeof block)).count > 0;)
     rest.append(block, static_cast<std::size_t>(r.count));
   return rest;
 }
 
-class RunFrame : public testing::Test {
+// The fixture's host keeps its files in a private TMPDIR of its own.
+class RunFrame : public testing_support::memory_run_test {
  protected:
-  void SetUp() override {
-    mem.environment["TMPDIR"] = private_tmp;
-    the_run.emplace(mem);
-  }
-  void TearDown() override {
-    the_run->use(mem);  // a wrapper a test put in front is gone by now
-    the_run.reset();
-  }
+  RunFrame() { start_on_a_fresh_host(); }
   // A fresh host and run for the next row of a table.
-  void restart() {
-    TearDown();
-    mem = memory_platform{};
-    SetUp();
+  void start_on_a_fresh_host() {
+    end_run();
+    host = memory_platform{};
+    host.environment["TMPDIR"] = private_tmp;
+    restart();
   }
   bool file_exists() const { return mem.files.count(host_file) == 1; }
   std::string file_data() { return mem.files[host_file].data; }
 
-  memory_platform mem;
-  std::optional<run_context> the_run;
+  memory_platform& mem = host;
 };
 
 TEST_F(RunFrame, OpenStatuses) {
@@ -114,7 +111,7 @@ TEST_F(RunFrame, OpenStatuses) {
       {"unit below range", -1, program_file, nothing, st::bad_unit_number, false, ""},
       {"unit above range", 32768, program_file, nothing, st::bad_unit_number, false, ""},
       {"statement in progress", 3, program_file,
-       [](memory_platform&) { set_statement_in_progress(true); }, st::statement_in_progress, false,
+       [this](memory_platform&) { the_run->in_progress = true; }, st::statement_in_progress, false,
        ""},
       {"empty name", 3, "", nothing, st::empty_file_name, false, ""},
       {"only blanks and NULs", 3, std::string(" \t\0 \0", 5), nothing, st::empty_file_name, false,
@@ -123,10 +120,8 @@ TEST_F(RunFrame, OpenStatuses) {
        st::sharing_violation, true, "held\r\n"},
       {"read-only file", 3, program_file, old_file({"kept\r\n", true, false}), st::cannot_open,
        true, "kept\r\n"},
-      {"missing directory", 3, program_file,
-       [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
-       st::cannot_open, false, ""},
-      {"directory is a file", 3, program_file,
+      // Both come from the host as path_not_found (the host contract test shows it).
+      {"missing directory, or a file in its place", 3, program_file,
        [](memory_platform& m) { m.missing_directories["/mem/tmp/"] = failure::path_not_found; },
        st::cannot_open, false, ""},
       {"no more search handles", 3, program_file,
@@ -148,7 +143,7 @@ TEST_F(RunFrame, OpenStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     r.prepare(mem);
 
     const status s = open_unit(r.unit, r.name.data(), r.name.size(), "REPLACE");
@@ -158,9 +153,9 @@ TEST_F(RunFrame, OpenStatuses) {
     if (r.file_after) {
       EXPECT_EQ(file_data(), r.data_after);
     }
-    unit_connection* c = units().head;
+    unit_connection* c = the_run->list.head;
     if (r.expected == st::ok) {
-      ASSERT_EQ(find_unit(r.unit), c);
+      ASSERT_EQ(find_unit(*the_run, r.unit), c);
       EXPECT_STREQ(c->id.name, program_file);
       EXPECT_EQ(c->id.mode, record_end_mode::immediate);
       EXPECT_FALSE(c->id.device);
@@ -176,11 +171,11 @@ TEST_F(RunFrame, OpenStatuses) {
       EXPECT_TRUE(c->failed);
       EXPECT_EQ(c->id.unit, r.unit);
       EXPECT_STREQ(c->id.name, r.expected == st::empty_file_name ? "" : program_file);
-      EXPECT_EQ(find_unit(r.unit), nullptr);
-      EXPECT_EQ(statement_unit(), c);
+      EXPECT_EQ(find_unit(*the_run, r.unit), nullptr);
+      EXPECT_EQ(the_run->statement_unit, c);
       EXPECT_EQ(mem.open_handles(), 0u);
       EXPECT_EQ(close_unit(r.unit), st::ok);  // passes over the failed connection
-      EXPECT_EQ(units().head, c);
+      EXPECT_EQ(the_run->list.head, c);
     }
   }
 }
@@ -202,25 +197,25 @@ TEST_F(RunFrame, CloseStatuses) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    restart();
+    start_on_a_fresh_host();
     ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
-    set_statement_in_progress(r.in_progress);
+    the_run->in_progress = r.in_progress;
     EXPECT_EQ(close_unit(r.unit), r.expected);
     const bool closed = r.unit == 3 && r.expected == st::ok;
-    EXPECT_EQ(find_unit(3) == nullptr, closed);
+    EXPECT_EQ(find_unit(*the_run, 3) == nullptr, closed);
     EXPECT_EQ(mem.open_handles(), closed ? 0u : 1u);
   }
 }
 
 TEST_F(RunFrame, ReplacedFileHoldsOnlyTheNewRecordsWrittenInOneWriteAtClose) {
   mem.files[host_file] = {std::string(10000, 'o')};
-  fault_platform counted(mem);
-  the_run->use(counted);
+  fault_platform& counted = calls_from_here();
+
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   std::string records;
   for (int i = 1; i <= 35; ++i)
     records += "Location " + std::to_string(i) + "\r\n";
-  ASSERT_EQ(put_bytes(*find_unit(3), records), st::ok);
+  ASSERT_EQ(put_bytes(*the_run, *find_unit(*the_run, 3), records), st::ok);
   EXPECT_EQ(file_data(), "") << "nothing reaches the file before the close";
 
   const std::size_t before_close = counted.calls.size();
@@ -230,18 +225,18 @@ TEST_F(RunFrame, ReplacedFileHoldsOnlyTheNewRecordsWrittenInOneWriteAtClose) {
   const std::vector<std::string> close_calls(counted.calls.begin() + before_close,
                                              counted.calls.end());
   EXPECT_EQ(std::count(close_calls.begin(), close_calls.end(), "write"), 1);
-  EXPECT_EQ(find_unit(3), nullptr);
-  EXPECT_EQ(units().head, nullptr);
+  EXPECT_EQ(find_unit(*the_run, 3), nullptr);
+  EXPECT_EQ(the_run->list.head, nullptr);
   EXPECT_EQ(mem.open_handles(), 0u);
 }
 
 TEST_F(RunFrame, FullBuffersAreWrittenAtAdvancingOrigins) {
-  run_settings().buffer_size = 32;
+  the_run->settings.buffer_size = 32;
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   std::string bytes;
   for (int i = 0; i < 100; ++i)
     bytes += static_cast<char>('a' + i % 26);
-  ASSERT_EQ(put_bytes(*find_unit(3), bytes), st::ok);
+  ASSERT_EQ(put_bytes(*the_run, *find_unit(*the_run, 3), bytes), st::ok);
   EXPECT_EQ(file_data(), bytes.substr(0, 96));
   EXPECT_EQ(close_unit(3), st::ok);
   EXPECT_EQ(file_data(), bytes);
@@ -267,10 +262,10 @@ TEST_F(RunFrame, SurvivingOldFileIsCutOffAtTheFirstWrite) {
   undeletable_files host;
   host.environment["TMPDIR"] = private_tmp;
   host.files[host_file] = {"0123456789 old contents\r\n"};
-  run_context run(host);
+  run_context run(host, survey::SETTINGS);
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   EXPECT_EQ(host.files[host_file].data, "0123456789 old contents\r\n");
-  ASSERT_EQ(put_bytes(*find_unit(3), "new\r\n"), st::ok);
+  ASSERT_EQ(put_bytes(run, *find_unit(run, 3), "new\r\n"), st::ok);
   EXPECT_EQ(host.files[host_file].data, "");
   EXPECT_EQ(close_unit(3), st::ok);
   EXPECT_EQ(host.files[host_file].data, "new\r\n");
@@ -291,15 +286,15 @@ TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
     read_only_medium host;
     host.environment["TMPDIR"] = private_tmp;
     if (r.file_present) host.files[host_file] = {"on the medium\r\n"};
-    run_context run(host);
+    run_context run(host, survey::SETTINGS);
 
     EXPECT_EQ(open_unit(3, program_file, "REPLACE"), r.open_status);
     if (r.open_status == st::ok) {
-      unit_connection* c = find_unit(3);
+      unit_connection* c = find_unit(run, 3);
       ASSERT_NE(c, nullptr);
       EXPECT_TRUE(c->id.read_only);
-      EXPECT_EQ(put_bytes(*c, "x"), st::write_failed);
-      EXPECT_EQ(put_bytes(*c, "y"), st::write_failed);
+      EXPECT_EQ(put_bytes(run, *c, "x"), st::write_failed);
+      EXPECT_EQ(put_bytes(run, *c, "y"), st::write_failed);
       EXPECT_EQ(close_unit(3), st::ok);
       EXPECT_EQ(host.files[host_file].data, "on the medium\r\n");
     }
@@ -309,10 +304,10 @@ TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
 
 // Opens unit 3 on an old file that survives the delete, writes one record and closes, on a
 // host that fails one call; the first nonzero status stands.
-status open_write_close() {
-  status s = open_unit(3, program_file, "REPLACE");
-  if (s == st::ok) s = put_bytes(*find_unit(3), "Location 1\r\n");
-  const status closed = close_unit(3);
+status open_write_close(unit_table& table) {
+  status s = open_unit(table, 3, program_file, "REPLACE");
+  if (s == st::ok) s = put_bytes(table, *find_unit(table, 3), "Location 1\r\n");
+  const status closed = close_unit(table, 3);
   return s != st::ok ? s : closed;
 }
 
@@ -345,8 +340,8 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
     clean.environment["TMPDIR"] = private_tmp;
     clean.files[host_file] = {old};
     fault_platform numbering(clean);
-    run_context clean_run(numbering);
-    ASSERT_EQ(open_write_close(), st::ok);
+    run_context clean_run(numbering, survey::SETTINGS);
+    ASSERT_EQ(open_write_close(clean_run), st::ok);
     const auto& calls = numbering.calls;
     const auto at = r.last_of_its_name ? std::find(calls.rbegin(), calls.rend(), r.call).base() - 1
                                        : std::find(calls.begin(), calls.end(), r.call);
@@ -359,38 +354,38 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
     fault_platform failing(host);
     (r.short_write ? failing.short_at : failing.fail_at) = number;
     failing.fail_with = r.fails_with;
-    run_context run(failing);
+    run_context run(failing, survey::SETTINGS);
 
-    EXPECT_EQ(open_write_close(), r.expected);
+    EXPECT_EQ(open_write_close(run), r.expected);
     EXPECT_EQ(host.files[host_file].data, r.file_after);
     EXPECT_EQ(host.open_handles(), 0u);
-    EXPECT_EQ(find_unit(3), nullptr);
+    EXPECT_EQ(find_unit(run, 3), nullptr);
   }
 }
 
 TEST_F(RunFrame, FailedCloseIsHeldAndNotClosedAgain) {
-  fault_platform host(mem);
+  fault_platform& host = calls_from_here();
   host.numbers_memory_calls = false;
-  the_run->use(host);
+
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
-  ASSERT_EQ(put_bytes(*find_unit(3), "kept\r\n"), st::ok);
+  ASSERT_EQ(put_bytes(*the_run, *find_unit(*the_run, 3), "kept\r\n"), st::ok);
   host.fail_at = static_cast<long>(host.calls.size()) + 3;  // seek, write, close
   EXPECT_EQ(close_unit(3), st::close_failed);
   ASSERT_EQ(host.calls.back(), "close");
 
-  unit_connection* held = units().head;
+  unit_connection* held = the_run->list.head;
   ASSERT_NE(held, nullptr);
   EXPECT_TRUE(held->failed);
   EXPECT_EQ(held->id.unit, 3);
   EXPECT_STREQ(held->id.name, program_file);
-  EXPECT_EQ(statement_unit(), held);
+  EXPECT_EQ(the_run->statement_unit, held);
   EXPECT_EQ(file_data(), "kept\r\n");
 
   const std::size_t before = host.calls.size();
   EXPECT_EQ(close_unit(3), st::ok);
   EXPECT_EQ(stop_run(), st::ok);
   EXPECT_EQ(host.calls.size(), before);
-  EXPECT_EQ(units().head, held);
+  EXPECT_EQ(the_run->list.head, held);
 }
 
 // The order a run connects its units: the file, then the console output, then the input.
@@ -399,20 +394,19 @@ struct run_units {
   unit_connection* output;
   unit_connection* input;
 };
-run_units connect_run_units() {
+run_units connect_run_units(unit_table& table) {
   EXPECT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
-  unit_connection* file = find_unit(3);
-  EXPECT_EQ(put_bytes(*file, "Location 1\r\n"), st::ok);
-  unit_connection& output = console_output_with("Coordinates written");
-  unit_connection& input = console_input_after_read("1.5\r\n");
+  unit_connection* file = find_unit(table, 3);
+  EXPECT_EQ(put_bytes(table, *file, "Location 1\r\n"), st::ok);
+  unit_connection& output = console_output_with(table, "Coordinates written");
+  unit_connection& input = console_input_after_read(table, "1.5\r\n");
   return {file, &output, &input};
 }
 
 TEST_F(RunFrame, StopClosesNewestFirstAndLeavesConsoleHandlesOpen) {
-  connect_run_units();
-  fault_platform host(mem);
+  connect_run_units(*the_run);
+  fault_platform& host = calls_from_here();
   host.numbers_memory_calls = false;
-  the_run->use(host);
 
   EXPECT_EQ(stop_run(), st::ok);
 
@@ -420,41 +414,41 @@ TEST_F(RunFrame, StopClosesNewestFirstAndLeavesConsoleHandlesOpen) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"write", "seek", "write", "close"}));
   EXPECT_EQ(mem.output, "Coordinates written\r\n");
   EXPECT_EQ(file_data(), "Location 1\r\n");
-  EXPECT_EQ(units().head, nullptr);
+  EXPECT_EQ(the_run->list.head, nullptr);
   EXPECT_EQ(mem.open_handles(), 0u);
 }
 
 TEST_F(RunFrame, StopHoldsTheFirstFailureOnlyAndReturnsIt) {
-  const run_units u = connect_run_units();
-  fault_platform host(mem);
+  const run_units u = connect_run_units(*the_run);
+  fault_platform& host = calls_from_here();
   host.numbers_memory_calls = false;
-  the_run->use(host);
+
   host.short_at = 1;  // the console output's write-out
   host.fail_at = 4;   // the file's close
 
   EXPECT_EQ(stop_run(), st::write_failed);
 
-  ASSERT_EQ(units().head, u.output);
+  ASSERT_EQ(the_run->list.head, u.output);
   EXPECT_EQ(u.output->next, nullptr) << "the later failure and the good close are removed";
   EXPECT_TRUE(u.output->failed);
   EXPECT_STREQ(u.output->id.name, "STDOUT");
-  EXPECT_EQ(statement_unit(), u.output);
+  EXPECT_EQ(the_run->statement_unit, u.output);
   EXPECT_EQ(file_data(), "Location 1\r\n");
   EXPECT_EQ(mem.open_handles(), 0u);
 }
 
 TEST_F(RunFrame, ClosingEverythingKeepsTheStatementsConnectionForTheReport) {
-  const run_units u = connect_run_units();
-  set_statement_unit(u.file);
+  const run_units u = connect_run_units(*the_run);
+  the_run->statement_unit = u.file;
 
-  EXPECT_EQ(close_all_units(), st::ok);
+  EXPECT_EQ(close_all_units(*the_run), st::ok);
 
-  ASSERT_EQ(units().head, u.file);
+  ASSERT_EQ(the_run->list.head, u.file);
   EXPECT_EQ(u.file->next, nullptr);
-  EXPECT_EQ(statement_unit(), u.file);
+  EXPECT_EQ(the_run->statement_unit, u.file);
   EXPECT_STREQ(u.file->id.name, program_file);
   EXPECT_EQ(u.file->id.unit, 3);
-  EXPECT_EQ(find_unit(3), nullptr);
+  EXPECT_EQ(find_unit(*the_run, 3), nullptr);
   EXPECT_EQ(file_data(), "Location 1\r\n");
   EXPECT_EQ(mem.open_handles(), 0u);
 }
@@ -478,17 +472,17 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
        false,
        "anything typed\nnext\n",
        false,
-       pause_bytes,
+       pause_texts,
        {1, 17, 25},
        1,
        "next\n"},
-      {"redirected input", false, false, "typed\n", false, pause_bytes, {1, 17, 25}, 0, "typed\n"},
+      {"redirected input", false, false, "typed\n", false, pause_texts, {1, 17, 25}, 0, "typed\n"},
       {"line longer than the read",
        true,
        false,
        long_line,
        false,
-       pause_bytes,
+       pause_texts,
        {1, 17, 25},
        1,
        long_line.substr(79)},
@@ -497,7 +491,7 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
        false,
        "",
        true,
-       "Coordinates written\r\n" + pause_bytes,
+       "Coordinates written\r\n" + pause_texts,
        {21, 1, 17, 25},
        0,
        ""},
@@ -510,17 +504,17 @@ TEST_F(RunFrame, PauseWritesThreeTextsAndWaitsForOneLineOnlyAtATerminal) {
     host.output_closed = r.output_closed;
     host.input = r.input;
     fault_platform counted(host);
-    run_context run(counted);
-    if (r.console_line_open) console_output_with("Coordinates written");
+    run_context run(counted, survey::SETTINGS);
+    if (r.console_line_open) console_output_with(run, "Coordinates written");
 
-    pause_at_exit("Program completed", 17);
+    pause_at_exit(run, "Program completed", 17);
 
     EXPECT_EQ(host.output, r.output);
     EXPECT_EQ(host.output_writes, r.writes);
     EXPECT_EQ(std::count(counted.calls.begin(), counted.calls.end(), "read_console"),
               r.console_reads);
     host.input_is_terminal = false;
-    EXPECT_EQ(remaining_input(), r.input_left);
+    EXPECT_EQ(remaining_input(counted), r.input_left);
   }
 }
 
@@ -535,10 +529,10 @@ TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
       exited = e.code;
     }
     EXPECT_EQ(exited, code);
-    EXPECT_EQ(mem.output, pause_bytes);
+    EXPECT_EQ(mem.output, pause_texts);
   }
   mem.output.clear();
-  run_settings().pause_at_exit = false;
+  the_run->settings.pause_at_exit = false;
   EXPECT_THROW(exit_run(0), process_exit);
   EXPECT_EQ(mem.output, "");
 }
@@ -567,27 +561,30 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
       {"stops and exits itself",
        [] {
          open_unit(3, program_file, "REPLACE");
-         put_bytes(*find_unit(3), "Location 1\r\n");
-         console_output_with("Done");
+         unit_table& run = run_in_progress();
+         put_bytes(run, *find_unit(run, 3), "Location 1\r\n");
+         console_output_with(run, "Done");
          if (stop_run() == st::ok) exit_run(0);
        },
-       0, "Done\r\n" + pause_bytes, "Location 1\r\n"},
+       0, "Done\r\n" + pause_texts, "Location 1\r\n"},
       {"returns with units open",
        [] {
-         buffer_size_seen = run_settings().buffer_size;
+         unit_table& run = run_in_progress();
+         buffer_size_seen = run.settings.buffer_size;
          open_unit(3, program_file, "REPLACE");
-         put_bytes(*find_unit(3), "Location 2\r\n");
-         console_output_with("Done");
+         put_bytes(run, *find_unit(run, 3), "Location 2\r\n");
+         console_output_with(run, "Done");
        },
-       0, "Done\r\n" + pause_bytes, "Location 2\r\n"},
+       0, "Done\r\n" + pause_texts, "Location 2\r\n"},
       {"returns and the stop fails",
        [] {
          open_unit(3, program_file, "REPLACE");
-         put_bytes(*find_unit(3), "Location 3\r\n");
+         unit_table& run = run_in_progress();
+         put_bytes(run, *find_unit(run, 3), "Location 3\r\n");
          fault_for_start->fail_at = static_cast<long>(fault_for_start->calls.size()) + 3;
        },
-       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_bytes, "Location 3\r\n"},
-      {"no main procedure", nullptr, 0, pause_bytes, ""},
+       4, "Cannot open error file \"COORD.ERR\", error # 123.\r\n" + pause_texts, "Location 3\r\n"},
+      {"no main procedure", nullptr, 0, pause_texts, ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -597,14 +594,14 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
     fault_for_start = &wrapped;
     {
       run_context earlier(wrapped);  // an earlier run's settings do not carry over
-      run_settings().buffer_size = 16;
+      earlier.settings.buffer_size = 16;
     }
 
     EXPECT_EQ(exit_code_of(wrapped, r.main_procedure), r.exit_code);
     EXPECT_EQ(host.output, r.output);
     EXPECT_EQ(host.files[host_file].data, r.file);
     EXPECT_EQ(host.open_handles(), 0u);
-    EXPECT_EQ(run_settings().buffer_size, default_buffer_size);
+    EXPECT_EQ(the_run->settings.buffer_size, default_buffer_size);
   }
   EXPECT_EQ(buffer_size_seen, default_buffer_size);
 }
@@ -644,7 +641,9 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
       unsetenv("TMPDIR");
     char path[4096] = {};
     ASSERT_LE(r.capacity, sizeof path);
-    EXPECT_EQ(host_platform().host_path(r.name, path, r.capacity), r.fits);
+    EXPECT_EQ(
+        host_platform().host_path(survey::SETTINGS.program_directory, r.name, path, r.capacity),
+        r.fits);
     if (r.fits) {
       EXPECT_EQ(std::string(path), r.path);
     }
@@ -658,7 +657,7 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
 TEST_F(RunFrame, FileIsCreatedInTheTemporaryDirectoryUnderTheProgramsName) {
   mem.environment["TMPDIR"] = "/elsewhere";
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
-  EXPECT_STREQ(find_unit(3)->id.name, program_file);
+  EXPECT_STREQ(find_unit(*the_run, 3)->id.name, program_file);
   EXPECT_EQ(mem.files.count("/elsewhere/coords.dat"), 1u);
   EXPECT_EQ(mem.files.size(), 1u);
 }
@@ -672,12 +671,12 @@ TEST_F(RunFrame, ClosedStandardHandleCannotBeConnected) {
   };
   for (const row r : {row{console_output_unit, "STDOUT"}, row{console_input_unit, "STDIN"}}) {
     unit_connection* c = nullptr;
-    EXPECT_EQ(connect_console(r.unit, c), st::cannot_open);
+    EXPECT_EQ(connect_console(*the_run, r.unit, c), st::cannot_open);
     // Held for the report, which names it, but it answers to no unit.
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->failed);
     EXPECT_STREQ(c->id.name, r.name);
-    EXPECT_EQ(find_unit(r.unit), nullptr);
+    EXPECT_EQ(find_unit(*the_run, r.unit), nullptr);
   }
 }
 

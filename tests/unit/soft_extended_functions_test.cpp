@@ -13,9 +13,9 @@
 #include <random>
 #include <string>
 
-#include "support/reference_tape.h"
-#include "textio/extended.h"
-#include "textio/soft_extended.h"
+#include "reference_tape.h"
+#include "textio/arithmetic/extended.h"
+#include "textio/arithmetic/soft_extended.h"
 
 namespace textio {
 namespace {

@@ -1,7 +1,7 @@
 // The integer emulation of the extended format against the x87 unit, bit for bit, over seeded
 // random operands weighted toward the edges of the format.
-#include "textio/soft_extended.h"
-#include "support/reference_tape.h"
+#include "textio/arithmetic/soft_extended.h"
+#include "reference_tape.h"
 #include "support/soft_x87_bridge.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "textio/extended.h"
+#include "textio/arithmetic/extended.h"
 
 namespace textio {
 namespace {

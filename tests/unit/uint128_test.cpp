@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "textio/uint128.h"
+#include "textio/arithmetic/uint128.h"
 
 #if defined(__SIZEOF_INT128__)
 

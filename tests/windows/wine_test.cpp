@@ -27,16 +27,19 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/host_contract.h"
 #include "support/scripted_session.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
+using test_texts::crlf;
+using test_texts::one_location;
+using test_texts::pause_texts;
+
 namespace fs = std::filesystem;
 
-const std::string CRLF = "\r\n";
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
 // What the helper that holds the file exits with when the system refuses it for sharing.
 constexpr int sharing_violation_exit = 32;
 
@@ -326,7 +329,7 @@ class WineRuns : public testing::Test {
 
 std::string fallback(int error_number) {
   return "Cannot open error file \"COORD.ERR\", error # " + std::to_string(error_number) + "." +
-         CRLF;
+         crlf;
 }
 
 TEST_F(WineRuns, BothBuildsShipTheSameMessageFile) {
@@ -484,6 +487,27 @@ TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.output, golden_file("seven_locations.console"));
   EXPECT_EQ(read_file(w.coords(false)), golden_file("seven_locations.coords"));
+}
+
+// The Win32 host meets the contract the unit tests hold the in-memory and POSIX hosts to, run by
+// a Windows program of the build in a folder of c:\temp. As the unprivileged user: Wine, like the
+// kernel, lets root write a read-only file. (The program's lines end as a Windows console's do.)
+TEST_F(WineRuns, Win32HostMeetsTheHostContract) {
+  const windows_side& w = windows();
+  const std::string folder = w.temp(true) + "/contract";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  give_to_unprivileged_user(w.temp(true));
+  give_to_unprivileged_user(folder);
+  run_options o{.env = w.environment(true), .cwd = "/", .program = w.loader, .as_nobody = true};
+  o.args = {w.exe("host_contract"), "c:\\temp\\contract"};
+  const run_result r = run_survey(w.scratch(true), o);
+  EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
+  for (const host_contract::contract_case& c : host_contract::cases())
+    EXPECT_NE(r.output.find(std::string("ok: ") + c.what + crlf), std::string::npos)
+        << c.what << "\n"
+        << r.output;
+  fs::remove_all(folder);
 }
 
 // "--help" and "--version" are answered alike on both hosts, and neither touches the last

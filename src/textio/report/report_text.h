@@ -1,0 +1,69 @@
+// report_text.h — the text of a run-time error report: the message form worded from the message
+// file, or a one-line fallback, broken into lines and cut to the report's length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/base/status.h"
+
+namespace textio {
+
+// The report is written with one write of at most this many bytes; the rest is dropped.
+inline constexpr std::size_t report_capacity = 255;
+// Pending text is broken before it reaches this many characters per line.
+inline constexpr std::size_t report_line_limit = 79;
+
+// What the file clause of a report names: the connection the failing statement worked on, copied
+// before the units are closed.
+struct report_subject {
+  bool present = false;
+  char name[264] = {};
+  bool console = false;  // shown as UNIT=*
+  std::int32_t unit = 0;
+  std::int32_t record = 0;
+  std::int32_t column = 0;
+};
+
+// The statement being executed, named by its place in the program's own source.
+struct statement_position {
+  std::int32_t line = 0;  // 0: none recorded
+  const char* source_file = nullptr;
+};
+
+inline constexpr std::uint16_t end_of_file_error_code = error_codes::end_of_file;
+inline constexpr std::uint16_t end_of_record_error_code = error_codes::end_of_record;
+
+// The error code a nonzero status is reported with: -1 and -2, taken from the low 16 bits, are
+// the end of file and the end of record.
+constexpr std::uint16_t error_code_of(status s) {
+  const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(s & 0xFFFF));
+  if (low == st::end_of_file) return end_of_file_error_code;
+  if (low == st::end_of_record) return end_of_record_error_code;
+  return static_cast<std::uint16_t>(low);
+}
+
+// The error number a report shows for an error code.
+constexpr std::uint32_t error_number(std::uint16_t error_code) {
+  return (error_code & error_code_message_index) + 1u;
+}
+
+// Every row of statuses.def is reported with the code and the number it gives, so a row typed
+// wrongly fails the build.
+constexpr bool status_table_agrees() {
+  for (const status_row& row : status_table)
+    if (row.value == st::ok || error_code_of(row.value) != row.error_code ||
+        error_number(row.error_code) != row.error_number)
+      return false;
+  return true;
+}
+static_assert(status_table_agrees(), "a row of statuses.def disagrees with the report's rules");
+
+struct report_run;
+
+// Composes the report into out (at most min(capacity, report_capacity) bytes, no NUL) and returns
+// its length. Looks for the message file on first use.
+std::size_t compose_report(report_run& run, std::uint16_t error_code, const report_subject& subject,
+                           statement_position position, char* out, std::size_t capacity);
+
+}  // namespace textio

@@ -1,0 +1,29 @@
+// run_frame.h — the frame of a run: a file's open and close, the stop, the exit and the pause.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/base/status.h"
+
+namespace textio {
+
+struct unit_table;
+
+// Connects a numbered unit to a file. The program's only disposition is "REPLACE".
+status open_unit(unit_table& run, std::int32_t unit, const char* name, const char* disposition);
+// The same for a name of fixed length (blank- or NUL-padded).
+status open_unit(unit_table& run, std::int32_t unit, const char* name, std::size_t name_length,
+                 const char* disposition);
+status close_unit(unit_table& run, std::int32_t unit);
+// Closes every connection, newest first; the first failure is held for the report and becomes
+// the statement's connection.
+status stop_run(unit_table& run);
+// Closes every connection as stop_run does, for the error report: the connection the failing
+// statement worked on is closed but held (answering to no unit) so the report can still name it.
+status close_all_units(unit_table& run);
+// Pause (when on), then process exit with the status. Never returns.
+[[noreturn]] void exit_run(unit_table& run, int exit_status);
+void pause_at_exit(unit_table& run, const char* text, std::size_t length);
+
+}  // namespace textio

@@ -1,0 +1,47 @@
+// host_contract.h — what the files part of every host must answer, as one table of cases:
+// opening, holding, deleting, sizing, positioning and cutting files, the end of a file, and each
+// refusal mapped to its failure kind. The tests' in-memory host, the POSIX host and the Win32 host
+// (under Wine) each run the table through a scene of their own.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "textio/host/platform.h"
+
+namespace host_contract {
+
+// A private directory on one host, its files part (the contract is the files part of the port),
+// and the means to arrange what a case meets there.
+class scene {
+ public:
+  virtual ~scene() = default;
+  virtual textio::file_port& files() = 0;
+  // The host's name of an entry of the directory; a "/" in leaf stands for the host's separator.
+  virtual std::string path(const std::string& leaf) = 0;
+  virtual void put(const std::string& leaf, const std::string& data) = 0;
+  // The file's bytes, or nothing when there is no such file.
+  virtual std::optional<std::string> contents(const std::string& leaf) = 0;
+  // Makes the file read-only, the way the host marks a file nobody may change.
+  virtual void make_read_only(const std::string& leaf) = 0;
+  // Someone else holds the file as a second run would (false when that could not be arranged).
+  virtual bool hold_elsewhere(const std::string& leaf) = 0;
+  // The other holder lets every file go (so that the file can be looked at on every host).
+  virtual void let_go() = 0;
+  // No directory of that name is there (a host without real directories is told so).
+  virtual void no_directory(const std::string& leaf) = 0;
+};
+
+struct contract_case {
+  const char* what;
+  std::string (*run)(scene&);  // what the host answered, in words
+  std::string expected;
+};
+
+std::span<const contract_case> cases();
+
+// The failure kind's name, as the cases write it.
+std::string name_of(textio::failure f);
+
+}  // namespace host_contract

@@ -1,0 +1,111 @@
+// host_contract_win32.cpp — the Win32 host held to the host contract
+// (tests/support/host_contract.h): runs every case in a folder of its own under the folder named on
+// the command line, prints one line per case and exits with the number of cases the host failed.
+// The Wine suite runs it.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/host_contract.h"
+
+namespace {
+
+// A case's folder; a second holder is a second open of this process without sharing, which the
+// host's own open meets as it meets another program's.
+class win32_scene : public host_contract::scene {
+ public:
+  explicit win32_scene(std::string dir) : dir_(std::move(dir)) {
+    CreateDirectoryA(dir_.c_str(), nullptr);
+  }
+  ~win32_scene() override { let_go(); }
+  textio::file_port& files() override { return textio::host_platform(); }
+  std::string path(const std::string& leaf) override {
+    std::string name = dir_ + "\\" + leaf;
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    return name;
+  }
+  void put(const std::string& leaf, const std::string& data) override {
+    const HANDLE h = CreateFileA(path(leaf).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD put = 0;
+    WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr);
+    CloseHandle(h);
+  }
+  std::optional<std::string> contents(const std::string& leaf) override {
+    const HANDLE h = CreateFileA(path(leaf).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string all;
+    char block[256];
+    DWORD got = 0;
+    while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0)
+      all.append(block, got);
+    CloseHandle(h);
+    return all;
+  }
+  void make_read_only(const std::string& leaf) override {
+    SetFileAttributesA(path(leaf).c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  bool hold_elsewhere(const std::string& leaf) override {
+    const HANDLE h = CreateFileA(path(leaf).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    held_.push_back(h);
+    return true;
+  }
+  void let_go() override {
+    for (const HANDLE h : held_)
+      CloseHandle(h);
+    held_.clear();
+  }
+  void no_directory(const std::string&) override {}  // nothing is made in the folder unasked
+
+ private:
+  std::string dir_;
+  std::vector<HANDLE> held_;
+};
+
+// Control bytes shown as \xHH, so that a line says what the host wrote.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20) {
+      shown += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: host_contract FOLDER\n");
+    return 100;
+  }
+  int failures = 0;
+  int number = 0;
+  for (const host_contract::contract_case& c : host_contract::cases()) {
+    win32_scene scene(std::string(argv[1]) + "\\case-" + std::to_string(++number));
+    const std::string got = c.run(scene);
+    if (got == c.expected) {
+      std::printf("ok: %s\n", c.what);
+    } else {
+      ++failures;
+      std::printf("FAIL: %s: got %s, expected %s\n", c.what, printable(got).c_str(),
+                  printable(c.expected).c_str());
+    }
+  }
+  return failures;
+}
