@@ -693,11 +693,17 @@ class terminal_screen {
 // A terminal of 80 columns and 200 lines, so that a whole session fits without scrolling, that
 // starts a new line at a line feed as a terminal normally does. Standard error goes to a file:
 // the program never writes there, and Wine's own complaints (no display to open a window on) are
-// no part of the console the student sees.
+// no part of the console the student sees. A console of Wine's echoes what is typed itself, so
+// its terminal does not: a key that came before Wine took the terminal over would otherwise be
+// shown twice.
+enum class terminal_echo { on, left_to_the_console };
 run_options at_tall_terminal(run_options o, const std::string& errors_file,
-                             const std::vector<std::string>& command) {
+                             const std::vector<std::string>& command,
+                             terminal_echo echo = terminal_echo::on) {
+  const std::string modes = echo == terminal_echo::on ? "opost onlcr" : "opost onlcr -echo";
   o.program = "/bin/sh";
-  o.args = {"-c", "stty rows 200 cols 80 opost onlcr && exec \"$@\" 2>'" + errors_file + "'", "sh"};
+  o.args = {"-c", "stty rows 200 cols 80 " + modes + " && exec \"$@\" 2>'" + errors_file + "'",
+            "sh"};
   o.args.insert(o.args.end(), command.begin(), command.end());
   return o;
 }
@@ -798,9 +804,10 @@ TEST_F(WineRuns, SessionTypedAtTheConsoleKeyByKey) {
   fs::create_directories(w.temp(false));
   typed_outcome windows;
   {
-    terminal_run t(w.scratch(),
-                   at_tall_terminal({.env = w.environment(false)}, errors.file("windows"),
-                                    {w.loader, w.exe("survey")}));
+    terminal_run t(
+        w.scratch(),
+        at_tall_terminal({.env = w.environment(false)}, errors.file("windows"),
+                         {w.loader, w.exe("survey")}, terminal_echo::left_to_the_console));
     windows = type_session(t);
   }
   EXPECT_EQ(read_file(errors.file("linux")), "");
