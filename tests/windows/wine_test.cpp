@@ -867,7 +867,9 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
     const run_result on_linux = run_survey(work.path(), linux_run);
     ASSERT_EQ(on_linux.exit_status, 0) << on_linux.errors;
     EXPECT_EQ(drawn, on_linux.output);
-    if (std::string(r.what).starts_with("map")) EXPECT_EQ(drawn, reviewed_map);
+    if (std::string(r.what).starts_with("map")) {
+      EXPECT_EQ(drawn, reviewed_map);
+    }
   }
   run_options over_input = windows_program("survey-map", {windows_name_of(coords), "-o", coords});
   const run_result refused = run_survey(w.scratch(), over_input);
