@@ -234,6 +234,26 @@ outcome run_on_linux(const scenario& s) {
   return out;
 }
 
+// Now and then Wine's loader cannot lay out a new process ("wine: failed to map the shared user
+// data") and exits with 1 before the program's first instruction. Nothing of the program ran, so
+// no file was touched and the run is simply started again; a program that did run is never
+// repeated.
+bool wine_did_not_start(const run_result& r) {
+  const bool loader_failed = r.errors.starts_with("err:virtual:") ||
+                             r.errors.find("wine: failed to map") != std::string::npos;
+  return r.exit_status == 1 && r.output.empty() && loader_failed;
+}
+
+run_result run_under_wine(const std::string& scratch, const run_options& o) {
+  run_result r = run_survey(scratch, o);
+  for (int attempt = 1; attempt < 3 && wine_did_not_start(r); ++attempt) {
+    std::fprintf(stderr, "Wine did not start the program (%s); starting it again\n",
+                 r.errors.substr(0, r.errors.find('\n')).c_str());
+    r = run_survey(scratch, o);
+  }
+  return r;
+}
+
 // A Windows program of the build run under Wine as root, with its standard input and output
 // through pipes that the test holds (a live_run in Wine's scratch directory).
 run_options windows_program(const std::string& name, const std::vector<std::string>& args) {
@@ -295,9 +315,9 @@ outcome run_on_windows(const scenario& s) {
     write_file(w.coords(false), s.old_file.value_or(""));
     EXPECT_TRUE(holder.emplace().held()) << "the second process could not take the file";
   }
-  outcome out{
-      run_survey(w.scratch(), with_standard_input(o, s, work.path(), {w.loader, w.exe("survey")})),
-      {}};
+  outcome out{run_under_wine(w.scratch(),
+                             with_standard_input(o, s, work.path(), {w.loader, w.exe("survey")})),
+              {}};
   holder.reset();
   take_console(out, s, o.stdout_file);
   out.file = read_file_if_exists(w.coords(unprivileged));
@@ -501,7 +521,7 @@ TEST_F(WineRuns, Win32HostMeetsTheHostContract) {
   give_to_unprivileged_user(folder);
   run_options o{.env = w.environment(true), .cwd = "/", .program = w.loader, .as_nobody = true};
   o.args = {w.exe("host_contract"), "c:\\temp\\contract"};
-  const run_result r = run_survey(w.scratch(true), o);
+  const run_result r = run_under_wine(w.scratch(true), o);
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
   for (const host_contract::contract_case& c : host_contract::cases())
     EXPECT_NE(r.output.find(std::string("ok: ") + c.what + crlf), std::string::npos)
@@ -524,7 +544,7 @@ TEST_F(WineRuns, HelpAndVersionAnswerAsOnLinux) {
     write_file(w.coords(false), "last results");
     run_options o = windows_program("survey", {argument});
     o.input = one_location;
-    const run_result windows = run_survey(w.scratch(), o);
+    const run_result windows = run_under_wine(w.scratch(), o);
     EXPECT_EQ(native.exit_status, 0);
     EXPECT_EQ(windows.exit_status, 0) << windows.errors;
     EXPECT_EQ(windows.output, native.output);
@@ -855,7 +875,7 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
     SCOPED_TRACE(r.what);
     run_options windows_run = windows_program("survey-map", {windows_name_of(coords)});
     windows_run.args.insert(windows_run.args.end(), r.args.begin(), r.args.end());
-    const run_result on_windows = run_survey(w.scratch(), windows_run);
+    const run_result on_windows = run_under_wine(w.scratch(), windows_run);
     ASSERT_EQ(on_windows.exit_status, 0) << on_windows.errors;
     const std::string drawn = *r.output_file == '\0'
                                   ? on_windows.output
@@ -872,7 +892,7 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
     }
   }
   run_options over_input = windows_program("survey-map", {windows_name_of(coords), "-o", coords});
-  const run_result refused = run_survey(w.scratch(), over_input);
+  const run_result refused = run_under_wine(w.scratch(), over_input);
   EXPECT_EQ(refused.exit_status, 2);
   EXPECT_TRUE(refused.errors.starts_with("survey-map: the output ")) << refused.errors;
   EXPECT_EQ(read_file(coords), golden_file("seven_locations.coords"));
