@@ -79,6 +79,14 @@ struct windows_side {
             {"HOME", scratch(unprivileged)},
             {"TMPDIR", scratch(unprivileged)}};
   }
+  // How every Windows program of the suite starts: in the user's prefix, with the address layout
+  // fixed. Wine's loader must place its own pages at fixed addresses, and a randomised layout
+  // that happens to sit there makes it fail before the program runs.
+  run_options run(bool unprivileged) const {
+    run_options o{.env = environment(unprivileged)};
+    o.fixed_address_layout = true;
+    return o;
+  }
   std::string command(bool unprivileged, const std::string& program) const {
     std::string line = unprivileged ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     line += "env";
@@ -234,8 +242,8 @@ outcome run_on_linux(const scenario& s) {
   return out;
 }
 
-// Now and then Wine's loader cannot lay out a new process ("wine: failed to map the shared user
-// data") and exits with 1 before the program's first instruction. Nothing of the program ran, so
+// Should Wine's loader still fail to lay out a new process ("wine: failed to map the shared user
+// data"), it exits with 1 before the program's first instruction. Nothing of the program ran, so
 // no file was touched and the run is simply started again; a program that did run is never
 // repeated.
 bool wine_did_not_start(const run_result& r) {
@@ -258,7 +266,8 @@ run_result run_under_wine(const std::string& scratch, const run_options& o) {
 // through pipes that the test holds (a live_run in Wine's scratch directory).
 run_options windows_program(const std::string& name, const std::vector<std::string>& args) {
   const windows_side& w = windows();
-  run_options o{.env = w.environment(false), .program = w.loader};
+  run_options o = w.run(false);
+  o.program = w.loader;
   o.args = {w.exe(name)};
   o.args.insert(o.args.end(), args.begin(), args.end());
   return o;
@@ -291,7 +300,8 @@ outcome run_on_windows(const scenario& s) {
   if (!s.temp_missing) fs::create_directories(w.temp(unprivileged));
   place_old_file(w.coords(unprivileged), s);
   private_dir work;
-  run_options o{.env = w.environment(unprivileged), .cwd = work.path()};
+  run_options o = w.run(unprivileged);
+  o.cwd = work.path();
   if (unprivileged) {
     give_to_unprivileged_user(w.temp(unprivileged));
     if (s.old_file) give_to_unprivileged_user(w.coords(unprivileged));
@@ -519,7 +529,10 @@ TEST_F(WineRuns, Win32HostMeetsTheHostContract) {
   fs::create_directories(folder);
   give_to_unprivileged_user(w.temp(true));
   give_to_unprivileged_user(folder);
-  run_options o{.env = w.environment(true), .cwd = "/", .program = w.loader, .as_nobody = true};
+  run_options o = w.run(true);
+  o.cwd = "/";
+  o.program = w.loader;
+  o.as_nobody = true;
   o.args = {w.exe("host_contract"), "c:\\temp\\contract"};
   const run_result r = run_under_wine(w.scratch(true), o);
   EXPECT_EQ(r.exit_status, 0) << r.output << r.errors;
@@ -824,10 +837,9 @@ TEST_F(WineRuns, SessionTypedAtTheConsoleKeyByKey) {
   fs::create_directories(w.temp(false));
   typed_outcome windows;
   {
-    terminal_run t(
-        w.scratch(),
-        at_tall_terminal({.env = w.environment(false)}, errors.file("windows"),
-                         {w.loader, w.exe("survey")}, terminal_echo::left_to_the_console));
+    terminal_run t(w.scratch(), at_tall_terminal(w.run(false), errors.file("windows"),
+                                                 {w.loader, w.exe("survey")},
+                                                 terminal_echo::left_to_the_console));
     windows = type_session(t);
   }
   EXPECT_EQ(read_file(errors.file("linux")), "");
