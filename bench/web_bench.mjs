@@ -84,8 +84,8 @@ async function startTimes(yardsticks) {
 
 function pageBytes() {
   // The map's script is loaded after the first run, but loaded all the same.
-  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_page.js",
-    "survey_map_page.js"];
+  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_code.js",
+    "survey_page.js", "survey_map_page.js"];
   const rows = loaded.map((name) => {
     const bytes = fs.readFileSync(path.join(pageDir, name));
     return { name, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };

@@ -14,6 +14,17 @@
   let term = null; // the terminal, once its widget has loaded
   let early = []; // what the program wrote before that
 
+  // The program's machine code, compiled once, as soon as the page has it: the compiler works in
+  // the background while the terminal widget loads, and every run instantiates the same code.
+  const programCode = WebAssembly.compile(bytesOfBase64(surveyProgramCode));
+
+  function bytesOfBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
   const statusLine = document.getElementById("status");
   const after = document.getElementById("after");
   const answersBox = document.getElementById("answers");
@@ -174,6 +185,12 @@
         surveyPage: host,
         print: () => {},
         printErr: () => {},
+        instantiateWasm: (imports, receive) => {
+          programCode
+            .then((code) => WebAssembly.instantiate(code, imports).then((i) => receive(i, code)))
+            .catch((e) => (statusLine.textContent = "The program cannot start here: " + e.message));
+          return {};
+        },
       };
       const finish = (code) => {
         if (ended) return;
