@@ -18,7 +18,9 @@
   // the background while the terminal widget loads, and every run instantiates the same code.
   const programCode = WebAssembly.compile(bytesOfBase64(surveyProgramCode));
 
+  // The browser's own decoder where it has one: a loop in script costs the page milliseconds.
   function bytesOfBase64(text) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text);
     const binary = atob(text);
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
