@@ -33,7 +33,8 @@ const fmt = (x, digits = 1) => x.toFixed(digits);
 function buildYardstick() {
   const dir = path.join(wasmBuild, "bench-hello");
   fs.mkdirSync(dir, { recursive: true });
-  const built = spawnSync("emcc", [path.join(here, "web/hello.c"), "-O2", "-sSINGLE_FILE=1",
+  // Optimised as the page's program is (its build type is Release).
+  const built = spawnSync("emcc", [path.join(here, "web/hello.c"), "-O3", "-sSINGLE_FILE=1",
     "-sENVIRONMENT=web", "-o", path.join(dir, "hello.js")], { stdio: "inherit" });
   if (built.status !== 0) throw new Error("emcc failed on the yardstick page");
   fs.copyFileSync(path.join(here, "web/hello.html"), path.join(dir, "hello.html"));
@@ -57,13 +58,15 @@ async function startTimes(yardsticks) {
   const survey = [];
   const hello = [];
   const terminal = [];
+  const programWaits = [];
+  const terminalOpens = [];
   try {
     const page = await browser.newPage();
     for (let i = 0; i < loads + 1; ++i) {
       await page.goto(surveyPage);
       await page.waitForFunction(() => window.surveyPage?.observed.firstPromptAt != null,
         { polling: 5 });
-      const s = await page.evaluate(() => window.surveyPage.observed.firstPromptAt);
+      const s = await page.evaluate(() => window.surveyPage.observed);
       await page.goto(helloPage);
       await page.waitForFunction(() => window.printedAt !== undefined, { polling: 5 });
       const h = await page.evaluate(() => window.printedAt);
@@ -71,7 +74,9 @@ async function startTimes(yardsticks) {
       await page.waitForFunction(() => window.printedAt !== undefined, { polling: 5 });
       const t = await page.evaluate(() => window.printedAt);
       if (i > 0) { // the first round warms the browser's caches
-        survey.push(s);
+        survey.push(s.firstPromptAt);
+        programWaits.push(s.firstWaitAt);
+        terminalOpens.push(s.terminalOpenAt);
         hello.push(h);
         terminal.push(t);
       }
@@ -79,7 +84,10 @@ async function startTimes(yardsticks) {
   } finally {
     await browser.close();
   }
-  return { survey: median(survey), hello: median(hello), terminal: median(terminal) };
+  const spread = (values) => ({ median: median(values), min: Math.min(...values),
+    max: Math.max(...values) });
+  return { survey: spread(survey), hello: spread(hello), terminal: spread(terminal),
+    programWaits: spread(programWaits), terminalOpens: spread(terminalOpens) };
 }
 
 function pageBytes() {
@@ -110,11 +118,15 @@ function timeRuns(program, input, runs, args = []) {
 async function main() {
   const yardstick = buildYardstick();
   const start = await startTimes(yardstick);
-  console.log(`1. Load to first prompt (median of ${loads} loads each, from disk, headless):`);
-  console.log(`   survey page ${fmt(start.survey)} ms, one-line page ${fmt(start.hello)} ms, ` +
-    `ratio ${fmt(start.survey / start.hello, 2)}x (goal <= 1.5x)`);
-  console.log(`   the terminal widget alone showing one line: ${fmt(start.terminal)} ms, ` +
-    `${fmt(start.terminal / start.hello, 2)}x the one-line page`);
+  const ms = (s) => `${fmt(s.median)} ms (${fmt(s.min)}-${fmt(s.max)})`;
+  console.log(`1. Load to first prompt (median and range of ${loads} loads each, from disk, ` +
+    "headless):");
+  console.log(`   survey page ${ms(start.survey)}, one-line page ${ms(start.hello)}, ` +
+    `ratio ${fmt(start.survey.median / start.hello.median, 2)}x (goal <= 1.5x)`);
+  console.log(`   the terminal widget alone showing one line: ${ms(start.terminal)}, ` +
+    `${fmt(start.terminal.median / start.hello.median, 2)}x the one-line page`);
+  console.log(`   in the survey page, the program waits for its first answer at ` +
+    `${ms(start.programWaits)}, the terminal is open at ${ms(start.terminalOpens)}`);
 
   const { rows, total } = pageBytes();
   console.log("2. Bytes the page loads:");

@@ -38,6 +38,8 @@
     exitStatus: null,
     runs: 0,
     firstPromptAt: null, // when the terminal first showed the program waiting (ms since navigation)
+    firstWaitAt: null, // when the program first waited for a line, terminal or not
+    terminalOpenAt: null, // when the terminal widget was ready for the program's bytes
     mapBytes: null,
     coords: null,
   };
@@ -103,6 +105,7 @@
     // The next line, or as much of it as count bytes hold, as the POSIX console gives it: a line
     // ending in LF comes with CR LF, and the part left over of a longer line comes next time.
     readLine(count) {
+      if (observed.firstWaitAt === null) observed.firstWaitAt = performance.now();
       if (term !== null) noteFirstPrompt();
       return new Promise((resolve) => {
         this.waiter = { count, resolve };
@@ -137,6 +140,7 @@
     term = new Terminal({ cols: 80, rows: 30, scrollback: 5000, cursorBlink: true });
     term.open(document.getElementById("terminal"));
     term.onData((data) => editor.feed(data));
+    observed.terminalOpenAt = performance.now();
     for (const bytes of early) term.write(bytes);
     early = [];
     if (editor.waiter !== null) noteFirstPrompt();
