@@ -3,6 +3,14 @@
 //   1. the page's time from navigation to the program's first wait for an answer, against the
 //      smallest page the toolchain makes (it prints one line), both opened from disk in headless
 //      Chromium, loads alternating; the terminal widget alone is timed too, to show its share;
+//      and, in the survey page, when the program first waits and when the terminal is open.
+//      Where the time goes: the terminal widget alone takes about 1.4-1.5x the one-line page
+//      (parsing its 289 KB script is most of it), so the goal leaves the program ~0.1x of it.
+//      The program's code compiles in the background while the widget's script is parsed and
+//      its run reaches the first wait about when the terminal opens; what it still adds is
+//      its scripts' parsing and the run-time's start, competing for the same cores. Link
+//      levels -O2/-Os/-Oz (123-130 KB of code against 125 KB) and asyncify kept to the reading
+//      paths (96 KB) showed no difference above the loads' spread;
 //   2. the bytes the page loads, as they are and gzip-compressed;
 //   3. a whole scripted session of the node build against the native program.
 //
