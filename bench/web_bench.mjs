@@ -5,9 +5,9 @@
 //      Chromium, loads alternating; the terminal widget alone is timed too, to show its share,
 //      and the page with a stand-in that costs nothing in place of the program, to show the
 //      page's; and, in the survey page, when the program first waits and when the terminal is
-//      open. Where the time goes: the terminal widget alone takes about 1.4-1.5x the one-line
-//      page (parsing its 289 KB script is most of it), the page around it with no program
-//      about 1.8x, so the goal cannot be met by the program, whatever it costs.
+//      open. Where the time goes: the terminal widget alone takes 1.4-1.6x the one-line page
+//      (parsing its 289 KB script is most of it) and the page around it, with a program that
+//      costs nothing, 1.55-1.9x: the goal leaves the program nothing to spend.
 //      The program's code compiles in the background while the widget's script is parsed and
 //      its run reaches the first wait about when the terminal opens; what it still adds is
 //      its scripts' parsing and the run-time's start, competing for the same cores. Link
