@@ -2,7 +2,17 @@
 // one run (make bench-web):
 //   1. the page's time from navigation to the program's first wait for an answer, against the
 //      smallest page the toolchain makes (it prints one line), both opened from disk in headless
-//      Chromium, loads alternating; the terminal widget alone is timed too, to show its share;
+//      Chromium, loads alternating; the terminal widget alone is timed too, to show its share,
+//      and the page with a stand-in that costs nothing in place of the program, to show the
+//      page's; and, in the survey page, when the program first waits and when the terminal is
+//      open. Where the time goes: the terminal widget alone takes 1.4-1.6x the one-line page
+//      (parsing its 289 KB script is most of it) and the page around it, with a program that
+//      costs nothing, 1.55-1.9x: the goal leaves the program nothing to spend.
+//      The program's code compiles in the background while the widget's script is parsed and
+//      its run reaches the first wait about when the terminal opens; what it still adds is
+//      its scripts' parsing and the run-time's start, competing for the same cores. Link
+//      levels -O2/-Os/-Oz (123-130 KB of code against 125 KB) and asyncify kept to the reading
+//      paths (96 KB) showed no difference above the loads' spread;
 //   2. the bytes the page loads, as they are and gzip-compressed;
 //   3. a whole scripted session of the node build against the native program.
 //
@@ -33,13 +43,23 @@ const fmt = (x, digits = 1) => x.toFixed(digits);
 function buildYardstick() {
   const dir = path.join(wasmBuild, "bench-hello");
   fs.mkdirSync(dir, { recursive: true });
-  const built = spawnSync("emcc", [path.join(here, "web/hello.c"), "-O2", "-sSINGLE_FILE=1",
+  // Optimised as the page's program is (its build type is Release).
+  const built = spawnSync("emcc", [path.join(here, "web/hello.c"), "-O3", "-sSINGLE_FILE=1",
     "-sENVIRONMENT=web", "-o", path.join(dir, "hello.js")], { stdio: "inherit" });
   if (built.status !== 0) throw new Error("emcc failed on the yardstick page");
   fs.copyFileSync(path.join(here, "web/hello.html"), path.join(dir, "hello.html"));
   fs.copyFileSync(path.join(here, "web/terminal.html"), path.join(dir, "terminal.html"));
-  for (const name of ["xterm.js", "xterm.css"])
+  for (const name of ["xterm.js", "xterm.css", "page.js", "style.css"])
     fs.copyFileSync(path.join(pageDir, name), path.join(dir, name));
+  // The survey page with a stand-in that costs nothing in place of the program's scripts.
+  const programScripts = '<script src="survey_code.js"></script>\n<script src="survey_page.js">' +
+    "</script>";
+  const page = fs.readFileSync(path.join(pageDir, "index.html"), "utf8");
+  if (!page.includes(programScripts)) throw new Error("the page no longer loads the program so");
+  fs.writeFileSync(path.join(dir, "page-without-program.html"),
+    page.replace(programScripts, '<script src="stand_in_program.js"></script>'));
+  fs.copyFileSync(path.join(here, "web/stand_in_program.js"),
+    path.join(dir, "stand_in_program.js"));
   return dir;
 }
 
@@ -51,41 +71,45 @@ async function startTimes(yardsticks) {
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       `--user-data-dir=${path.join(scratch, "profile")}`],
   });
-  const surveyPage = pathToFileURL(path.join(pageDir, "index.html")).href;
-  const helloPage = pathToFileURL(path.join(yardsticks, "hello.html")).href;
-  const terminalPage = pathToFileURL(path.join(yardsticks, "terminal.html")).href;
-  const survey = [];
-  const hello = [];
-  const terminal = [];
+  const url = (dir, name) => pathToFileURL(path.join(dir, name)).href;
+  const surveyPage = () => window.surveyPage?.observed.firstPromptAt != null &&
+    window.surveyPage.observed;
+  const printed = () => window.printedAt;
+  const pages = {
+    survey: [url(pageDir, "index.html"), surveyPage],
+    hello: [url(yardsticks, "hello.html"), printed],
+    terminal: [url(yardsticks, "terminal.html"), printed],
+    withoutProgram: [url(yardsticks, "page-without-program.html"), surveyPage],
+  };
+  const times = Object.fromEntries(Object.keys(pages).map((name) => [name, []]));
+  times.programWaits = [];
+  times.terminalOpens = [];
   try {
     const page = await browser.newPage();
     for (let i = 0; i < loads + 1; ++i) {
-      await page.goto(surveyPage);
-      await page.waitForFunction(() => window.surveyPage?.observed.firstPromptAt != null,
-        { polling: 5 });
-      const s = await page.evaluate(() => window.surveyPage.observed.firstPromptAt);
-      await page.goto(helloPage);
-      await page.waitForFunction(() => window.printedAt !== undefined, { polling: 5 });
-      const h = await page.evaluate(() => window.printedAt);
-      await page.goto(terminalPage);
-      await page.waitForFunction(() => window.printedAt !== undefined, { polling: 5 });
-      const t = await page.evaluate(() => window.printedAt);
-      if (i > 0) { // the first round warms the browser's caches
-        survey.push(s);
-        hello.push(h);
-        terminal.push(t);
+      for (const [name, [address, done]] of Object.entries(pages)) {
+        await page.goto(address);
+        const seen = await (await page.waitForFunction(done, { polling: 5 })).jsonValue();
+        if (i === 0) continue; // the first round warms the browser's caches
+        times[name].push(typeof seen === "number" ? seen : seen.firstPromptAt);
+        if (name === "survey") {
+          times.programWaits.push(seen.firstWaitAt);
+          times.terminalOpens.push(seen.terminalOpenAt);
+        }
       }
     }
   } finally {
     await browser.close();
   }
-  return { survey: median(survey), hello: median(hello), terminal: median(terminal) };
+  const spread = (values) => ({ median: median(values), min: Math.min(...values),
+    max: Math.max(...values) });
+  return Object.fromEntries(Object.entries(times).map(([name, t]) => [name, spread(t)]));
 }
 
 function pageBytes() {
   // The map's script is loaded after the first run, but loaded all the same.
-  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_page.js",
-    "survey_map_page.js"];
+  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_code.js",
+    "survey_page.js", "survey_map_page.js"];
   const rows = loaded.map((name) => {
     const bytes = fs.readFileSync(path.join(pageDir, name));
     return { name, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
@@ -110,11 +134,17 @@ function timeRuns(program, input, runs, args = []) {
 async function main() {
   const yardstick = buildYardstick();
   const start = await startTimes(yardstick);
-  console.log(`1. Load to first prompt (median of ${loads} loads each, from disk, headless):`);
-  console.log(`   survey page ${fmt(start.survey)} ms, one-line page ${fmt(start.hello)} ms, ` +
-    `ratio ${fmt(start.survey / start.hello, 2)}x (goal <= 1.5x)`);
-  console.log(`   the terminal widget alone showing one line: ${fmt(start.terminal)} ms, ` +
-    `${fmt(start.terminal / start.hello, 2)}x the one-line page`);
+  const ms = (s) => `${fmt(s.median)} ms (${fmt(s.min)}-${fmt(s.max)})`;
+  console.log(`1. Load to first prompt (median and range of ${loads} loads each, from disk, ` +
+    "headless):");
+  console.log(`   survey page ${ms(start.survey)}, one-line page ${ms(start.hello)}, ` +
+    `ratio ${fmt(start.survey.median / start.hello.median, 2)}x (goal <= 1.5x)`);
+  console.log(`   the terminal widget alone showing one line: ${ms(start.terminal)}, ` +
+    `${fmt(start.terminal.median / start.hello.median, 2)}x the one-line page`);
+  console.log(`   the page with a stand-in for the program that costs nothing: ` +
+    `${ms(start.withoutProgram)}, ${fmt(start.withoutProgram.median / start.hello.median, 2)}x`);
+  console.log(`   in the survey page, the program waits for its first answer at ` +
+    `${ms(start.programWaits)}, the terminal is open at ${ms(start.terminalOpens)}`);
 
   const { rows, total } = pageBytes();
   console.log("2. Bytes the page loads:");

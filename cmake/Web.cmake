@@ -1,8 +1,8 @@
 # Web.cmake — the browser edition, built with the WebAssembly toolchain (make web): the program on
-# the browser host as one script for the page (the machine code inside it, so the page works when
-# opened from disk), the same program for node on the real file system (the tests hold it against
-# the native build), and the map tool's picture-making core for the page. The page itself is
-# put together in SURVEY_PAGE_DIR.
+# the browser host as two scripts for the page (its run-time support, and its machine code as
+# data, so the page works when opened from disk), the same program for node on the real file
+# system (the tests hold it against the native build), and the map tool's picture-making core for
+# the page. The page itself is put together in SURVEY_PAGE_DIR.
 set(SURVEY_PAGE_DIR ${PROJECT_SOURCE_DIR}/build-web CACHE PATH "Where make web puts the page")
 set(SURVEY_NATIVE_BUILD ${PROJECT_SOURCE_DIR}/build CACHE PATH "The native build the tests use")
 set(web_dir ${PROJECT_SOURCE_DIR}/web)
@@ -16,11 +16,19 @@ target_link_libraries(browser_console PUBLIC textio)
 # The run waits for a line from the page without blocking it: the wait suspends the program.
 set(web_program_options -sASYNCIFY=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
+# Its machine code goes to the page in a script of its own (a page opened from disk cannot fetch
+# the .wasm beside it), which the page compiles at once, while the terminal widget still loads.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_executable(survey_page ${web_dir}/main.cpp)
 target_link_libraries(survey_page PRIVATE survey_core browser_console)
-target_link_options(survey_page PRIVATE ${web_program_options} -sENVIRONMENT=web -sSINGLE_FILE=1
+target_link_options(survey_page PRIVATE ${web_program_options} -sENVIRONMENT=web
   -sMODULARIZE=1 -sEXPORT_NAME=createSurvey -sEXPORTED_RUNTIME_METHODS=FS
   "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err")
+add_custom_command(TARGET survey_page POST_BUILD
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/wasm_as_script.py
+          $<TARGET_FILE_DIR:survey_page>/survey_page.wasm surveyProgramCode
+          $<TARGET_FILE_DIR:survey_page>/survey_code.js
+  VERBATIM)
 add_dependencies(survey_page message_file)
 
 # For node, straight on the real file system and environment, started by a small script (so a
@@ -55,7 +63,7 @@ add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SURVEY_PAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
           ${xterm_dir}/lib/xterm.js ${xterm_dir}/css/xterm.css
-          $<TARGET_FILE_DIR:survey_page>/survey_page.js
+          $<TARGET_FILE_DIR:survey_page>/survey_page.js $<TARGET_FILE_DIR:survey_page>/survey_code.js
           $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${SURVEY_PAGE_DIR}
   DEPENDS survey_page survey_map_page ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
   VERBATIM)

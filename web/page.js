@@ -14,6 +14,19 @@
   let term = null; // the terminal, once its widget has loaded
   let early = []; // what the program wrote before that
 
+  // The program's machine code, compiled once, as soon as the page has it: the compiler works in
+  // the background while the terminal widget loads, and every run instantiates the same code.
+  const programCode = WebAssembly.compile(bytesOfBase64(surveyProgramCode));
+
+  // The browser's own decoder where it has one: a loop in script costs the page milliseconds.
+  function bytesOfBase64(text) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
   const statusLine = document.getElementById("status");
   const after = document.getElementById("after");
   const answersBox = document.getElementById("answers");
@@ -25,6 +38,8 @@
     exitStatus: null,
     runs: 0,
     firstPromptAt: null, // when the terminal first showed the program waiting (ms since navigation)
+    firstWaitAt: null, // when the program first waited for a line, terminal or not
+    terminalOpenAt: null, // when the terminal widget was ready for the program's bytes
     mapBytes: null,
     coords: null,
   };
@@ -90,6 +105,7 @@
     // The next line, or as much of it as count bytes hold, as the POSIX console gives it: a line
     // ending in LF comes with CR LF, and the part left over of a longer line comes next time.
     readLine(count) {
+      if (observed.firstWaitAt === null) observed.firstWaitAt = performance.now();
       if (term !== null) noteFirstPrompt();
       return new Promise((resolve) => {
         this.waiter = { count, resolve };
@@ -124,6 +140,7 @@
     term = new Terminal({ cols: 80, rows: 30, scrollback: 5000, cursorBlink: true });
     term.open(document.getElementById("terminal"));
     term.onData((data) => editor.feed(data));
+    observed.terminalOpenAt = performance.now();
     for (const bytes of early) term.write(bytes);
     early = [];
     if (editor.waiter !== null) noteFirstPrompt();
@@ -174,6 +191,12 @@
         surveyPage: host,
         print: () => {},
         printErr: () => {},
+        instantiateWasm: (imports, receive) => {
+          programCode
+            .then((code) => WebAssembly.instantiate(code, imports).then((i) => receive(i, code)))
+            .catch((e) => (statusLine.textContent = "The program cannot start here: " + e.message));
+          return {};
+        },
       };
       const finish = (code) => {
         if (ended) return;

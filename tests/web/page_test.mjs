@@ -276,6 +276,20 @@ async function main() {
     } finally {
       server.close();
     }
+    // A browser without a base64 decoder of its own: the page decodes the program's code itself.
+    const older = await browser.newPage();
+    older.on("pageerror", (e) => pageErrors.push(String(e)));
+    await older.evaluateOnNewDocument(() => delete Uint8Array.fromBase64);
+    await older.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    await typeSession(older, completeKeys);
+    const decodedByPage = await older.evaluate(() => [typeof Uint8Array.fromBase64,
+      window.surveyPage.observed.exitStatus, [...window.surveyPage.observed.coords],
+      window.surveyPage.screenText()]);
+    await older.close();
+    check("no base64 decoder in the browser", "terminal text, coords.dat and exit status vs native",
+      decodedByPage[0] === "undefined" && decodedByPage[1] === 0 &&
+        sameBytes(decodedByPage[2], native.coords) && decodedByPage[3] === expected);
+
     const fetched = requests.filter((url) => !/^(file|data|blob):/.test(url) && !url.startsWith(local));
     check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
       fetched.length === 0, fetched.join("\n"));
