@@ -41,23 +41,22 @@ failure lock_exclusively(int fd) {
   return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
 }
 
-// The room where the directory part of a path is put together to be looked at. It belongs to the
-// files part, not to the stack: a run needs no more stack than a plain C program.
-struct directory_room {
-  char chars[4096];
-};
+// Where the directory part of a path is put together to be looked at: room of the files part
+// itself, in static storage as the part is (it is built once per process), rather than 4 KB of
+// a stack that holds no more than a plain C program's.
+char directory_room[4096];
 
 // Whether the directory holding path is world-writable with the sticky bit, as /tmp is: there
 // any user may plant a name that only its owner can remove. A directory that cannot be looked
 // at counts as shared.
-bool in_shared_sticky_directory(const char* path, directory_room& room) {
-  char* const directory = room.chars;
+bool in_shared_sticky_directory(const char* path) {
+  char* const directory = directory_room;
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
     std::memcpy(directory, ".", 2);
   } else {
     const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    if (length >= sizeof room.chars) return true;
+    if (length >= sizeof directory_room) return true;
     std::memcpy(directory, path, length);
     directory[length] = '\0';
   }
@@ -72,11 +71,11 @@ bool in_shared_sticky_directory(const char* path, directory_room& room) {
 // the records. This is the rule hardened systems apply to such directories (protected FIFOs and
 // regular files), kept by the program itself. Looked at on the open descriptor, not the path,
 // so nothing can be swapped in between.
-bool safe_to_write(int fd, const char* path, directory_room& room) {
+bool safe_to_write(int fd, const char* path) {
   struct stat sb;
   if (fstat(fd, &sb) != 0) return false;
   if (!S_ISREG(sb.st_mode) && !S_ISCHR(sb.st_mode)) return false;
-  return sb.st_uid == geteuid() || !in_shared_sticky_directory(path, room);
+  return sb.st_uid == geteuid() || !in_shared_sticky_directory(path);
 }
 
 // The file's opens never wait (a FIFO); once it is known to be a file or a device, its writes
@@ -273,7 +272,7 @@ class posix_files_part final : public file_port {
 
   // A new file is created exclusively; an existing one is taken only when its lock is free. A
   // run that finds the name taken again after it locked has lost the file to another run.
-  open_result create_or_take(const char* path) {
+  static open_result create_or_take(const char* path) {
     constexpr int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int created = ::open(path, flags | O_CREAT | O_EXCL, 0666);
     // A create finds no name only when a directory on the way is missing.
@@ -289,11 +288,11 @@ class posix_files_part final : public file_port {
   // "Never shared with another process" is an exclusive lock held from the open to the close,
   // on the file the path names once the lock is held. A device is never locked: the run never
   // closes one. What is not safe to write to is refused before anything is asked or written.
-  open_result held_for_this_process(int fd, const char* path) {
+  static open_result held_for_this_process(int fd, const char* path) {
     if (fd < 0) return {null_handle, last_failure()};
     fd = above_standard_descriptors(fd);
     if (fd < 0) return {null_handle, last_failure()};
-    if (!safe_to_write(fd, path, directory_room_) || !make_blocking(fd)) {
+    if (!safe_to_write(fd, path) || !make_blocking(fd)) {
       ::close(fd);
       return {null_handle, failure::access_denied};
     }
@@ -316,8 +315,6 @@ class posix_files_part final : public file_port {
     errno = saved_errno;
     return moved;  // -1 only when the process is out of descriptors
   }
-
-  directory_room directory_room_;
 };
 
 }  // namespace
