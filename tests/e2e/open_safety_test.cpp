@@ -90,6 +90,16 @@ const planted_case planted_cases[] = {
      false},
 };
 
+// The run takes no more stack on the way to a refusal than on the way through the whole survey
+// (the sanitizer build's guard zones need more).
+std::vector<resource_limit> stack_of_a_plain_c_program() {
+#if defined(__SANITIZE_ADDRESS__)
+  return {};
+#else
+  return {{RLIMIT_STACK, 16 * 1024}};
+#endif
+}
+
 TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
   for (const planted_case& c : planted_cases) {
     SCOPED_TRACE(c.what);
@@ -106,8 +116,10 @@ TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
     ASSERT_TRUE(c.plant(path)) << std::strerror(errno);
     const std::string before = type_of(path);
 
-    const run_result r =
-        run_survey(place, {.input = seven_locations, .cwd = "/", .as_nobody = c.as_nobody});
+    const run_result r = run_survey(place, {.input = seven_locations,
+                                            .cwd = "/",
+                                            .as_nobody = c.as_nobody,
+                                            .limits = stack_of_a_plain_c_program()});
     if (c.refused) {
       EXPECT_EQ(r.exit_status, 4);
       EXPECT_EQ(r.output.find(first_prompt), std::string::npos) << r.output;

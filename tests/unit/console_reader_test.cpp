@@ -11,9 +11,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "reader_test_support.h"
+#include "textio/statements/statement_run.h"
 
 namespace textio {
 namespace {
@@ -658,19 +660,20 @@ TEST(ReaderPlatform, NoStandardInputHandle) {
   EXPECT_EQ(end_read(), st::cannot_open);
   EXPECT_EQ(x, 9.0);
   EXPECT_EQ(find_unit(*host.run, console_input_unit), nullptr);
-  EXPECT_FALSE(host.run->in_progress);
+  EXPECT_FALSE(statement_running(*host.run));
 }
 
 TEST(ReaderStatement, ARunningStatementIsNotInterrupted) {
   reader_host host("1\r\n");
-  host.run->in_progress = true;  // an output statement is running
+  ASSERT_EQ(begin_record(console_output_unit, record_layout::free_form), st::ok);
   double x = 9.0;
   EXPECT_EQ(begin_read(), st::statement_in_progress);
   EXPECT_EQ(read_real_item(x), st::statement_in_progress);
   EXPECT_EQ(end_read(), st::statement_in_progress);
   EXPECT_EQ(x, 9.0);
-  EXPECT_TRUE(host.run->in_progress) << "the running statement keeps its flag";
-  host.run->in_progress = false;
+  EXPECT_TRUE(std::holds_alternative<output_statement>(host.run->statement))
+      << "the running statement goes on";
+  EXPECT_EQ(end_record(), st::ok);
   EXPECT_EQ(read_reals({&x}), st::ok) << "the input was not touched";
   EXPECT_EQ(x, 1.0);
 }
@@ -681,13 +684,13 @@ TEST(ReaderStatement, MarksTheStatementAndItsConnection) {
   unit_connection* c = find_unit(*host.run, console_input_unit);
   ASSERT_NE(c, nullptr);
   EXPECT_STREQ(c->id.name, "STDIN");
-  EXPECT_TRUE(host.run->in_progress);
+  EXPECT_TRUE(std::holds_alternative<input_statement>(host.run->statement));
   EXPECT_EQ(host.run->statement_unit, c);
   EXPECT_EQ(c->at.last, last_operation::read);
   double x = 0;
   EXPECT_EQ(read_real_item(x), st::ok);
   EXPECT_EQ(end_read(), st::ok);
-  EXPECT_FALSE(host.run->in_progress);
+  EXPECT_FALSE(statement_running(*host.run));
   EXPECT_EQ(c->at.input_column, 0);
   EXPECT_TRUE(c->at.line_start);
   EXPECT_EQ(c->at.capacity, 8192u);

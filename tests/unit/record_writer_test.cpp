@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <variant>
 
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "support/memory_run_test.h"
 #include "support/platform_double.h"
 #include "textio/run/run_context.h"
+#include "textio/statements/statement_run.h"
 #include "textio/units/units.h"
 
 namespace textio {
@@ -337,10 +339,10 @@ TEST_F(RecordWriter, NestedStatementIsRefusedAndTheOuterOneGoesOn) {
   EXPECT_EQ(begin_record(console_output_unit, record_layout::free_form), st::statement_in_progress);
   EXPECT_EQ(put_text_item("inner", 5), st::statement_in_progress);
   EXPECT_EQ(end_record(), st::statement_in_progress);
-  EXPECT_TRUE(the_run->in_progress);
+  EXPECT_TRUE(std::holds_alternative<output_statement>(the_run->statement));
   EXPECT_EQ(put_text_item("B", 1), st::ok);
   EXPECT_EQ(end_record(), st::ok);
-  EXPECT_FALSE(the_run->in_progress);
+  EXPECT_FALSE(statement_running(*the_run));
   EXPECT_EQ(host.output, crlf + "AB");
 }
 
@@ -368,7 +370,7 @@ TEST_F(RecordWriter, UnitsThatCannotBeWritten) {
     EXPECT_EQ(put_text_item("text", 4), r.expected) << "later items do nothing";
     EXPECT_EQ(put_real_item(1.5), r.expected);
     EXPECT_EQ(end_record(), r.expected);
-    EXPECT_FALSE(the_run->in_progress);
+    EXPECT_FALSE(statement_running(*the_run));
     EXPECT_EQ(file->at.fill, 0u);
     EXPECT_EQ(host.output, "");
     EXPECT_EQ(host.output_writes.size(), 0u);
@@ -429,7 +431,7 @@ TEST_F(RecordWriter, FailingConsoleWriteIsReportedByTheItemAndByEndRecord) {
                                                 st::ok, fc.expected, fc.expected};
     EXPECT_EQ(seen, expected_items);
     EXPECT_EQ(call_number(faults.calls, "write", 2), 0) << "nothing is written after the failure";
-    EXPECT_FALSE(fresh.in_progress);
+    EXPECT_FALSE(statement_running(fresh));
   }
 }
 
@@ -498,7 +500,7 @@ TEST_F(RecordWriter, FailingFileWriteOut) {
     EXPECT_EQ(r.after_failure, fc.expected) << "later items do nothing";
     EXPECT_EQ(find_unit(fresh, 3)->at.fill, 0u) << "nothing of the failed record is kept";
     EXPECT_EQ(r.end, fc.expected);
-    EXPECT_FALSE(fresh.in_progress);
+    EXPECT_FALSE(statement_running(fresh));
     const std::size_t kept = fc.short_write ? 8191 : 0;
     EXPECT_EQ(inner.files[file_path].data.size(), kept);
   }

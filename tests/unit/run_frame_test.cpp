@@ -19,6 +19,7 @@
 #include "textio/run/run.h"
 #include "textio/run/run_context.h"
 #include "textio/run/statement_entry.h"
+#include "textio/statements/statement_run.h"
 #include "textio/units/units.h"
 
 namespace textio {
@@ -111,8 +112,8 @@ TEST_F(RunFrame, OpenStatuses) {
       {"unit below range", -1, program_file, nothing, st::bad_unit_number, false, ""},
       {"unit above range", 32768, program_file, nothing, st::bad_unit_number, false, ""},
       {"statement in progress", 3, program_file,
-       [this](memory_platform&) { the_run->in_progress = true; }, st::statement_in_progress, false,
-       ""},
+       [this](memory_platform&) { the_run->statement.emplace<output_statement>(); },
+       st::statement_in_progress, false, ""},
       {"empty name", 3, "", nothing, st::empty_file_name, false, ""},
       {"only blanks and NULs", 3, std::string(" \t\0 \0", 5), nothing, st::empty_file_name, false,
        ""},
@@ -199,7 +200,7 @@ TEST_F(RunFrame, CloseStatuses) {
     SCOPED_TRACE(r.what);
     start_on_a_fresh_host();
     ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
-    the_run->in_progress = r.in_progress;
+    if (r.in_progress) the_run->statement.emplace<output_statement>();
     EXPECT_EQ(close_unit(r.unit), r.expected);
     const bool closed = r.unit == 3 && r.expected == st::ok;
     EXPECT_EQ(find_unit(*the_run, 3) == nullptr, closed);
@@ -304,7 +305,7 @@ TEST_F(RunFrame, ReadOnlyMediumConnectsForReadingAndTheFirstWriteFails) {
 
 // Opens unit 3 on an old file that survives the delete, writes one record and closes, on a
 // host that fails one call; the first nonzero status stands.
-status open_write_close(unit_table& table) {
+status open_write_close(statement_run& table) {
   status s = open_unit(table, 3, program_file, "REPLACE");
   if (s == st::ok) s = put_bytes(table, *find_unit(table, 3), "Location 1\r\n");
   const status closed = close_unit(table, 3);
@@ -537,7 +538,7 @@ TEST_F(RunFrame, ExitPausesThenEndsWithTheStatus) {
   EXPECT_EQ(mem.output, "");
 }
 
-int exit_code_of(platform& host, void (*main_procedure)()) {
+int exit_code_of(platform& host, void (*main_procedure)(run_context&)) {
   try {
     start_run(host, survey::SETTINGS, main_procedure);
   } catch (const process_exit& e) {
@@ -552,24 +553,22 @@ fault_platform* fault_for_start = nullptr;
 TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
   struct row {
     const char* what;
-    void (*main_procedure)();
+    void (*main_procedure)(run_context&);
     int exit_code;
     std::string output;
     std::string file;
   };
   const row rows[] = {
       {"stops and exits itself",
-       [] {
+       [](run_context& run) {
          open_unit(3, program_file, "REPLACE");
-         unit_table& run = run_in_progress();
          put_bytes(run, *find_unit(run, 3), "Location 1\r\n");
          console_output_with(run, "Done");
          if (stop_run() == st::ok) exit_run(0);
        },
        0, "Done\r\n" + pause_texts, "Location 1\r\n"},
       {"returns with units open",
-       [] {
-         unit_table& run = run_in_progress();
+       [](run_context& run) {
          buffer_size_seen = run.settings.buffer_size;
          open_unit(3, program_file, "REPLACE");
          put_bytes(run, *find_unit(run, 3), "Location 2\r\n");
@@ -577,9 +576,8 @@ TEST_F(RunFrame, StartRunsTheMainProcedureAndEndsAsAfterAStop) {
        },
        0, "Done\r\n" + pause_texts, "Location 2\r\n"},
       {"returns and the stop fails",
-       [] {
+       [](run_context& run) {
          open_unit(3, program_file, "REPLACE");
-         unit_table& run = run_in_progress();
          put_bytes(run, *find_unit(run, 3), "Location 3\r\n");
          fault_for_start->fail_at = static_cast<long>(fault_for_start->calls.size()) + 3;
        },

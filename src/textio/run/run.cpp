@@ -52,10 +52,19 @@ const char* information_asked_for(const information_texts& texts, command_line a
   __builtin_unreachable();  // the host's exit never returns
 }
 
-}  // namespace
+// A main procedure of either kind: the program's own, which names no run, or one handed its run.
+struct main_procedure {
+  void (*plain)() = nullptr;
+  void (*given_the_run)(run_context&) = nullptr;
 
-void start_run(platform& host, const runtime_settings& settings, void (*main_procedure)(),
-               command_line arguments) {
+  void operator()(run_context& run) const {
+    if (plain != nullptr) plain();
+    if (given_the_run != nullptr) given_the_run(run);
+  }
+};
+
+[[noreturn]] void run_main_procedure(platform& host, const runtime_settings& settings,
+                                     main_procedure procedure, command_line arguments) {
   set_up_arithmetic();
   const run_in_static_room room(host, settings);
   run_context& run = room.run();
@@ -66,9 +75,21 @@ void start_run(platform& host, const runtime_settings& settings, void (*main_pro
   run.os().std_handle(std_stream::error);
   if (const char* text = information_asked_for(settings.information, arguments))
     answer_information(run.os(), text);
-  if (main_procedure != nullptr) main_procedure();
+  procedure(run);
   check_status(run, stop_run(run));
   exit_run(run, 0);
+}
+
+}  // namespace
+
+void start_run(platform& host, const runtime_settings& settings, void (*procedure)(),
+               command_line arguments) {
+  run_main_procedure(host, settings, main_procedure{.plain = procedure}, arguments);
+}
+
+void start_run(platform& host, const runtime_settings& settings, void (*procedure)(run_context&),
+               command_line arguments) {
+  run_main_procedure(host, settings, main_procedure{.given_the_run = procedure}, arguments);
 }
 
 }  // namespace textio

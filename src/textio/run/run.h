@@ -7,6 +7,8 @@
 
 namespace textio {
 
+class run_context;
+
 // The process's arguments, the program's name first.
 struct command_line {
   int count = 0;
@@ -18,5 +20,9 @@ struct command_line {
 // settings' text for it instead and ends the process at once; every other argument is ignored.
 [[noreturn]] void start_run(platform& host, const runtime_settings& settings,
                             void (*main_procedure)(), command_line arguments = {});
+// The same, for a main procedure that works below the program's statements and is handed the
+// run it belongs to.
+[[noreturn]] void start_run(platform& host, const runtime_settings& settings,
+                            void (*main_procedure)(run_context&), command_line arguments = {});
 
 }  // namespace textio

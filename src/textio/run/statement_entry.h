@@ -13,8 +13,9 @@ namespace textio {
 
 class run_context;
 
-// The run the program's statements enter: the newest run_context that lives. A main procedure
-// that works below the statements (a test's) takes its run from here.
+// The run the program's statements enter: the newest run_context that lives. Only the entries
+// below look it up; a main procedure that works below the statements (a test's) is handed its run
+// by start_run instead.
 run_context& run_in_progress();
 
 // Output statements (record_writer.h).

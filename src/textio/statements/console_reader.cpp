@@ -15,8 +15,8 @@ namespace {
 
 // A sign and 30 digits do not fit: the 31st character fails the scan.
 constexpr std::size_t digit_limit = 30;
-constexpr std::size_t no_mark = reader_state::no_mark;
 constexpr std::size_t saved_text_minimum = 40;
+constexpr std::size_t no_mark = input_statement::no_mark;
 
 struct digit_buffer {
   char chars[digit_limit + 1];
@@ -32,9 +32,8 @@ void count_up(std::int32_t& v, std::uint32_t by = 1) {
   v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + by);
 }
 
-void fail(statement_run& run, status s) {
-  reader_state& rs = run.reader;
-  if (rs.result == st::ok) rs.result = s;
+void fail(input_statement& in, status s) {
+  if (in.result == st::ok) in.result = s;
 }
 
 bool is_digit(char ch) {
@@ -52,15 +51,14 @@ char raised(char ch) {
 
 enum class refill_result { bytes, end_of_input, failed };
 
-refill_result refill_buffer(statement_run& run, unit_connection& c) {
-  reader_state& rs = run.reader;
+refill_result refill_buffer(statement_run& run, input_statement& in, unit_connection& c) {
   connection_position& at = c.at;
   if (at.input_ended) return refill_result::end_of_input;
   std::size_t keep = 0;
-  if (rs.mark != no_mark) {
-    keep = at.fill - rs.mark;
-    std::memmove(at.buffer, at.buffer + rs.mark, keep);
-    rs.mark = 0;
+  if (in.mark != no_mark) {
+    keep = at.fill - in.mark;
+    std::memmove(at.buffer, at.buffer + in.mark, keep);
+    in.mark = 0;
   }
   at.fill = keep;
   at.read_index = keep;
@@ -77,47 +75,47 @@ refill_result refill_buffer(statement_run& run, unit_connection& c) {
   return refill_result::bytes;
 }
 
-refill_result take_byte(statement_run& run, unit_connection& c, char& byte) {
+refill_result take_byte(statement_run& run, input_statement& in, unit_connection& c, char& byte) {
   if (c.at.read_index == c.at.fill) {
-    const refill_result r = refill_buffer(run, c);
+    const refill_result r = refill_buffer(run, in, c);
     if (r != refill_result::bytes) return r;
   }
   byte = c.at.buffer[c.at.read_index++];
   return refill_result::bytes;
 }
 
-void end_line_at_end_of_input(statement_run& run, connection_position& at) {
-  run.reader.current = ' ';
+void end_line_at_end_of_input(input_statement& in, connection_position& at) {
+  in.current = ' ';
   if (at.line_start) {
-    fail(run, st::end_of_file);
+    fail(in, st::end_of_file);
     return;
   }
   at.at_line_end = true;
   at.input_ended = true;
 }
 
-void next_char(statement_run& run) {
+void next_char(statement_run& run, input_statement& in) {
   reader_state& rs = run.reader;
-  if (rs.result != st::ok) {
-    rs.current = ' ';
+  if (in.result != st::ok) {
+    in.current = ' ';
     return;
   }
-  unit_connection& c = *rs.connection;
+  unit_connection& c = *in.connection;
   connection_position& at = c.at;
   if (at.at_line_end) {
-    rs.current = ' ';
+    in.current = ' ';
     count_up(at.input_column);
     return;
   }
   char byte = 0;
-  const refill_result r = take_byte(run, c, byte);
+  const refill_result r = take_byte(run, in, c, byte);
   if (r == refill_result::failed) {
-    rs.current = ' ';
-    fail(run, st::read_failed);
+    in.current = ' ';
+    fail(in, st::read_failed);
     return;
   }
   if (r == refill_result::end_of_input) {
-    end_line_at_end_of_input(run, at);
+    end_line_at_end_of_input(in, at);
     return;
   }
   count_up(at.input_column);
@@ -126,40 +124,39 @@ void next_char(statement_run& run) {
   if (byte == '\r') {
     // The byte after a CR is swallowed unseen (normally its LF); a failure there is ignored.
     char swallowed = 0;
-    if (take_byte(run, c, swallowed) == refill_result::bytes) rs.after_cr = swallowed == '\r';
+    if (take_byte(run, in, c, swallowed) == refill_result::bytes) rs.after_cr = swallowed == '\r';
     at.at_line_end = true;
-    rs.current = ' ';
+    in.current = ' ';
   } else if (byte == '\n' && !follows_cr && !c.id.interactive) {
     // Redirected lines on this host end in a bare LF: it is read as the CR LF it stands for.
     at.at_line_end = true;
-    rs.current = ' ';
+    in.current = ' ';
   } else {
-    rs.current = byte;
+    in.current = byte;
   }
   at.line_start = false;
 }
 
-void next_line(statement_run& run) {
-  connection_position& at = run.reader.connection->at;
+void next_line(input_statement& in) {
+  connection_position& at = in.connection->at;
   count_up(at.line_number);
   at.input_column = 0;
   at.at_line_end = false;
   at.line_start = true;
 }
 
-void skip_blanks(statement_run& run) {
-  reader_state& rs = run.reader;
-  while (is_blank(rs.current) && rs.result == st::ok) {
-    if (rs.connection->at.at_line_end) next_line(run);
-    next_char(run);
+void skip_blanks(statement_run& run, input_statement& in) {
+  while (is_blank(in.current) && in.result == st::ok) {
+    if (in.connection->at.at_line_end) next_line(in);
+    next_char(run, in);
   }
 }
 
 // Takes the digits that follow in the buffer directly: a digit never ends a line or needs a
 // refill, so taking it is only counting it. Stops at the digit limit, so the digit that
 // exceeds it is taken by the general path and fails there, at its own column.
-void take_buffered_digits(statement_run& run, digit_buffer& b) {
-  connection_position& at = run.reader.connection->at;
+void take_buffered_digits(input_statement& in, digit_buffer& b) {
+  connection_position& at = in.connection->at;
   if (at.at_line_end) return;
   const char* bytes = at.buffer;
   std::size_t i = at.read_index;
@@ -174,22 +171,21 @@ void take_buffered_digits(statement_run& run, digit_buffer& b) {
 
 // Takes digits (and a sign as the first character of a fresh buffer) until another character,
 // which stays in current.
-void scan_digits(statement_run& run, digit_buffer& b, bool fresh) {
-  reader_state& rs = run.reader;
+void scan_digits(statement_run& run, input_statement& in, digit_buffer& b, bool fresh) {
   if (fresh) b.length = 0;
-  while (rs.result == st::ok) {
-    const char ch = rs.current;
+  while (in.result == st::ok) {
+    const char ch = in.current;
     if (is_digit(ch)) {
       if (b.length == digit_limit) {
-        fail(run, st::bad_number);
+        fail(in, st::bad_number);
         return;
       }
     } else if (!(fresh && b.length == 0 && (ch == '+' || ch == '-'))) {
       return;
     }
     b.chars[b.length++] = ch;
-    if (is_digit(ch)) take_buffered_digits(run, b);
-    next_char(run);
+    if (is_digit(ch)) take_buffered_digits(in, b);
+    next_char(run, in);
   }
 }
 
@@ -198,21 +194,21 @@ void scan_digits(statement_run& run, digit_buffer& b, bool fresh) {
 // the same digits and stop at the same character); any other item goes back to the first digit.
 enum class leading_digits { repeat_count, rescan_value, value_scanned };
 
-leading_digits look_for_repeat_count(statement_run& run, digit_buffer* keep) {
+leading_digits look_for_repeat_count(statement_run& run, input_statement& in, digit_buffer* keep) {
   reader_state& rs = run.reader;
-  connection_position& at = rs.connection->at;
+  connection_position& at = in.connection->at;
   const std::int32_t first_column = at.input_column;
-  rs.mark = at.read_index - 1;  // a digit is always the last byte taken
+  in.mark = at.read_index - 1;  // a digit is always the last byte taken
   digit_buffer count;
-  scan_digits(run, count, true);
-  const std::size_t first = rs.mark;
-  rs.mark = no_mark;
-  if (rs.result != st::ok) return leading_digits::repeat_count;
-  if (rs.current == '*') {
+  scan_digits(run, in, count, true);
+  const std::size_t first = in.mark;
+  in.mark = no_mark;
+  if (in.result != st::ok) return leading_digits::repeat_count;
+  if (in.current == '*') {
     const std::int32_t r = scanned_integer(count.chars, count.length);
-    next_char(run);
+    next_char(run, in);
     if (r < 1)
-      fail(run, st::bad_repeat);
+      fail(in, st::bad_repeat);
     else
       rs.repeat_remaining = r - 1;
     return leading_digits::repeat_count;
@@ -226,29 +222,30 @@ leading_digits look_for_repeat_count(statement_run& run, digit_buffer* keep) {
   at.input_column = first_column;
   at.at_line_end = false;
   at.line_start = false;
-  rs.current = count.chars[0];
+  in.current = count.chars[0];
   return leading_digits::rescan_value;
 }
 
 // True when a value is present with current its first character; false for a null value or a
 // failure. Given keep, a value that begins with digits comes back with those digits in *keep,
 // *kept set, and current the character after them.
-bool locate_value(statement_run& run, digit_buffer* keep = nullptr, bool* kept = nullptr) {
+bool locate_value(statement_run& run, input_statement& in, digit_buffer* keep = nullptr,
+                  bool* kept = nullptr) {
   reader_state& rs = run.reader;
-  skip_blanks(run);
-  if (rs.current == ',') {
-    next_char(run);
-    skip_blanks(run);
+  skip_blanks(run, in);
+  if (in.current == ',') {
+    next_char(run, in);
+    skip_blanks(run, in);
   }
-  if (rs.result != st::ok || is_separator(rs.current)) return false;
-  if (is_digit(rs.current)) {
-    const leading_digits found = look_for_repeat_count(run, keep);
-    if (rs.result != st::ok) return false;
+  if (in.result != st::ok || is_separator(in.current)) return false;
+  if (is_digit(in.current)) {
+    const leading_digits found = look_for_repeat_count(run, in, keep);
+    if (in.result != st::ok) return false;
     if (found == leading_digits::value_scanned) {
       *kept = true;
       return true;
     }
-    if (found == leading_digits::repeat_count && is_separator(rs.current)) {
+    if (found == leading_digits::repeat_count && is_separator(in.current)) {
       rs.kind = repeat_kind::null_value;
       return false;
     }
@@ -256,14 +253,14 @@ bool locate_value(statement_run& run, digit_buffer* keep = nullptr, bool* kept =
   return true;
 }
 
-std::int32_t scan_exponent(statement_run& run) {
-  const char t = raised(run.reader.current);
+std::int32_t scan_exponent(statement_run& run, input_statement& in) {
+  const char t = raised(in.current);
   digit_buffer exponent;
   if (t == 'E' || t == 'D') {
-    next_char(run);
-    scan_digits(run, exponent, true);
+    next_char(run, in);
+    scan_digits(run, in, exponent, true);
   } else if (t == '+' || t == '-') {
-    scan_digits(run, exponent, true);
+    scan_digits(run, in, exponent, true);
   } else {
     return 0;
   }
@@ -304,8 +301,8 @@ void fill_text(char* target, std::size_t length, const char* from, std::size_t c
 // A text value: the first `length` characters go into the target, the rest are dropped.
 class text_taker {
  public:
-  text_taker(statement_run& run, char* target, std::size_t length)
-      : run_(&run), target_(target), length_(length) {}
+  text_taker(statement_run& run, input_statement& in, char* target, std::size_t length)
+      : run_(&run), in_(&in), target_(target), length_(length) {}
 
   void take(char ch) {
     if (taken_ < length_) target_[taken_] = ch;
@@ -313,7 +310,7 @@ class text_taker {
     reader_state& rs = run_->reader;
     if (rs.repeat_remaining <= 0) return;
     if (rs.saved_length == rs.saved_capacity) {
-      if (rs.result == st::ok) rs.result = st::bad_repeat;
+      fail(*in_, st::bad_repeat);
       return;
     }
     rs.saved_text[rs.saved_length++] = ch;
@@ -325,62 +322,61 @@ class text_taker {
 
  private:
   statement_run* run_;
+  input_statement* in_;
   char* target_;
   std::size_t length_;
   std::size_t taken_ = 0;
 };
 
 // A quoted value continues over line ends, which add nothing to it; a doubled quote is one.
-void read_quoted(statement_run& run, text_taker& taker) {
-  reader_state& rs = run.reader;
-  const char quote = rs.current;
-  while (rs.result == st::ok) {
-    next_char(run);
-    if (rs.result != st::ok) return;
-    if (rs.connection->at.at_line_end) {
-      next_line(run);
+void read_quoted(statement_run& run, input_statement& in, text_taker& taker) {
+  const char quote = in.current;
+  while (in.result == st::ok) {
+    next_char(run, in);
+    if (in.result != st::ok) return;
+    if (in.connection->at.at_line_end) {
+      next_line(in);
       continue;
     }
-    if (rs.current == quote) {
-      next_char(run);
-      if (rs.current != quote) return;
+    if (in.current == quote) {
+      next_char(run, in);
+      if (in.current != quote) return;
     }
-    taker.take(rs.current);
+    taker.take(in.current);
   }
 }
 
-void read_unquoted(statement_run& run, text_taker& taker) {
-  reader_state& rs = run.reader;
-  while (rs.result == st::ok && !is_separator(rs.current)) {
-    taker.take(rs.current);
-    next_char(run);
+void read_unquoted(statement_run& run, input_statement& in, text_taker& taker) {
+  while (in.result == st::ok && !is_separator(in.current)) {
+    taker.take(in.current);
+    next_char(run, in);
   }
 }
 
-status repeat_number(statement_run& run, double& target) {
+status repeat_number(statement_run& run, input_statement& in, double& target) {
   reader_state& rs = run.reader;
   if (rs.kind == repeat_kind::number) target = rs.saved_number;
-  if (rs.kind == repeat_kind::text) fail(run, st::bad_repeat);
+  if (rs.kind == repeat_kind::text) fail(in, st::bad_repeat);
   --rs.repeat_remaining;
-  return rs.result;
+  return in.result;
 }
 
-status repeat_text(statement_run& run, char* target, std::size_t length) {
+status repeat_text(statement_run& run, input_statement& in, char* target, std::size_t length) {
   reader_state& rs = run.reader;
   if (rs.kind == repeat_kind::text)
     fill_text(target, length, rs.saved_text, std::min(length, rs.saved_length));
-  if (rs.kind == repeat_kind::number) fail(run, st::bad_repeat);
+  if (rs.kind == repeat_kind::number) fail(in, st::bad_repeat);
   --rs.repeat_remaining;
-  return rs.result;
+  return in.result;
 }
 
 // The rest of the line is taken a buffer at a time: only a CR (or a bare LF in redirected
 // input) can end it, and nothing in between is looked at.
-void skip_rest_of_line(statement_run& run) {
+void skip_rest_of_line(statement_run& run, input_statement& in) {
   reader_state& rs = run.reader;
-  unit_connection& c = *rs.connection;
+  unit_connection& c = *in.connection;
   connection_position& at = c.at;
-  while (!at.at_line_end && rs.result == st::ok) {
+  while (!at.at_line_end && in.result == st::ok) {
     if (at.read_index < at.fill) {
       const char* from = at.buffer + at.read_index;
       const std::size_t available = at.fill - at.read_index;
@@ -399,8 +395,24 @@ void skip_rest_of_line(statement_run& run) {
         continue;
       }
     }
-    next_char(run);
+    next_char(run, in);
   }
+}
+
+// The read statement an item belongs to, when the item may run: not once the statement has
+// failed, nor for an item of a refused statement (0x0073), nor outside a read statement.
+input_statement* statement_for_item(statement_run& run, status& answer) {
+  if (inside_refused(run)) {
+    answer = st::statement_in_progress;
+    return nullptr;
+  }
+  input_statement* in = std::get_if<input_statement>(&run.statement);
+  if (in == nullptr) {
+    answer = st::ok;
+    return nullptr;
+  }
+  answer = in->result;
+  return in->result == st::ok ? in : nullptr;
 }
 
 bool is_field_failure(status s) {
@@ -461,30 +473,20 @@ double convert_scanned_number(const char* chars, std::size_t length, std::int32_
 }
 
 status begin_read(statement_run& run) {
-  reader_state& rs = run.reader;
+  if (refuse_inside_running(run)) return st::statement_in_progress;
+  input_statement& in = run.statement.emplace<input_statement>();
   discard_repetition(run);
-  rs.result = st::ok;
-  rs.current = ',';
-  rs.mark = no_mark;
-  rs.connection = nullptr;
-  rs.owns_statement = false;
-  if (run.in_progress) {
-    rs.result = st::statement_in_progress;
-    return rs.result;
-  }
-  run.in_progress = true;
-  rs.owns_statement = true;
   unit_connection* c = find_unit(run, console_input_unit);
   if (c == nullptr) {
     const status s = connect_console(run, console_input_unit, c);
     if (s != st::ok) {
       run.statement_unit = c;  // the failed connection, so the report names "STDIN"
-      rs.result = s;
+      in.result = s;
       return s;
     }
-    rs.after_cr = false;
+    run.reader.after_cr = false;
   }
-  rs.connection = c;
+  in.connection = c;
   run.statement_unit = c;
   c->at.last = last_operation::read;
   if (c->id.interactive) note_console_read(run);
@@ -495,79 +497,88 @@ status begin_read(statement_run& run) {
 }
 
 status read_real_item(statement_run& run, double& target) {
+  status answer;
+  input_statement* statement = statement_for_item(run, answer);
+  if (statement == nullptr) return answer;
+  input_statement& in = *statement;
   reader_state& rs = run.reader;
-  if (rs.result != st::ok) return rs.result;
-  if (rs.repeat_remaining > 0) return repeat_number(run, target);
+  if (rs.repeat_remaining > 0) return repeat_number(run, in, target);
   digit_buffer mantissa;
   bool scanned = false;
-  if (!locate_value(run, &mantissa, &scanned)) return rs.result;
+  if (!locate_value(run, in, &mantissa, &scanned)) return in.result;
   if (rs.repeat_remaining > 0) rs.kind = repeat_kind::number;
 
-  if (!scanned) scan_digits(run, mantissa, true);
+  if (!scanned) scan_digits(run, in, mantissa, true);
   std::int32_t fraction_digits = 0;
-  if (rs.current == '.') {
-    next_char(run);
+  if (in.current == '.') {
+    next_char(run, in);
     const std::size_t before = mantissa.length;
-    scan_digits(run, mantissa, false);
+    scan_digits(run, in, mantissa, false);
     fraction_digits = static_cast<std::int32_t>(mantissa.length - before);
   }
-  if (rs.result != st::ok) return rs.result;
+  if (in.result != st::ok) return in.result;
   if (!mantissa.has_digit()) {
-    fail(run, st::bad_number);
-    return rs.result;
+    fail(in, st::bad_number);
+    return in.result;
   }
-  const std::int32_t exponent = scan_exponent(run);
-  if (rs.result != st::ok) return rs.result;
+  const std::int32_t exponent = scan_exponent(run, in);
+  if (in.result != st::ok) return in.result;
 
   const double x =
       convert_scanned_number(mantissa.chars, mantissa.length, fraction_digits, exponent);
   target = x;
   if (rs.repeat_remaining > 0) rs.saved_number = x;
-  if (!is_separator(rs.current)) fail(run, st::not_separated);
-  return rs.result;
+  if (!is_separator(in.current)) fail(in, st::not_separated);
+  return in.result;
 }
 
 status read_text_item(statement_run& run, char* target, std::size_t length) {
+  status answer;
+  input_statement* statement = statement_for_item(run, answer);
+  if (statement == nullptr) return answer;
+  input_statement& in = *statement;
   reader_state& rs = run.reader;
-  if (rs.result != st::ok) return rs.result;
-  if (rs.repeat_remaining > 0) return repeat_text(run, target, length);
-  if (!locate_value(run)) return rs.result;
+  if (rs.repeat_remaining > 0) return repeat_text(run, in, target, length);
+  if (!locate_value(run, in)) return in.result;
   if (rs.repeat_remaining > 0) {
     rs.kind = repeat_kind::text;
     if (!make_saved_text(run, length)) {
-      fail(run, st::no_memory);
-      return rs.result;
+      fail(in, st::no_memory);
+      return in.result;
     }
   }
-  text_taker taker(run, target, length);
-  if (rs.current == '\'' || rs.current == '"')
-    read_quoted(run, taker);
+  text_taker taker(run, in, target, length);
+  if (in.current == '\'' || in.current == '"')
+    read_quoted(run, in, taker);
   else
-    read_unquoted(run, taker);
+    read_unquoted(run, in, taker);
   taker.pad();
-  if (!is_separator(rs.current)) fail(run, st::not_separated);
-  return rs.result;
+  if (!is_separator(in.current)) fail(in, st::not_separated);
+  return in.result;
 }
 
 status end_read(statement_run& run) {
-  reader_state& rs = run.reader;
-  unit_connection* c = rs.connection;
+  if (end_of_refused(run)) return st::statement_in_progress;
+  input_statement* statement = std::get_if<input_statement>(&run.statement);
+  if (statement == nullptr) return st::ok;
+  input_statement& in = *statement;
+  unit_connection* c = in.connection;
   if (c != nullptr) {
-    if (is_field_failure(rs.result)) rs.last_error_column = c->at.input_column;
-    if (rs.result == st::ok || is_field_failure(rs.result)) {
-      const status set_aside = rs.result;
-      rs.result = st::ok;
-      skip_rest_of_line(run);
-      if (set_aside != st::ok) rs.result = set_aside;
+    if (is_field_failure(in.result)) run.reader.last_error_column = c->at.input_column;
+    if (in.result == st::ok || is_field_failure(in.result)) {
+      const status set_aside = in.result;
+      in.result = st::ok;
+      skip_rest_of_line(run, in);
+      if (set_aside != st::ok) in.result = set_aside;
       c->at.input_column = 0;
       c->at.line_start = true;
       c->at.at_line_end = false;
     }
   }
   discard_repetition(run);
-  if (rs.owns_statement) run.in_progress = false;
-  rs.owns_statement = false;
-  return rs.result;
+  const status result = in.result;
+  run.statement.emplace<std::monostate>();
+  return result;
 }
 
 std::int32_t error_column(statement_run& run) {

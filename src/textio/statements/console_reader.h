@@ -12,25 +12,31 @@ namespace textio {
 
 enum class repeat_kind { null_value, number, text };
 
-// What the reader keeps for a run: the read statement in progress, a pending repetition and the
-// column of the last failure.
-struct reader_state {
+// A read statement, from its begin_read to its end_read: the connection it reads, the character
+// it looks at, its first failure, and the statements refused inside it (each still owed its end,
+// which must not end this one).
+struct input_statement {
   static constexpr std::size_t no_mark = static_cast<std::size_t>(-1);
-  unit_connection* connection = nullptr;
+  unit_connection* connection = nullptr;  // none when the console input could not be connected
   char current = ',';
   status result = st::ok;
+  // While a repeat count is being looked for, the refill keeps the bytes from here on, so the
+  // reader can go back to the count's first digit even when the digits cross a block boundary.
+  std::size_t mark = no_mark;
+  int refused = 0;
+};
+
+// What the reader keeps from one statement to the next: a pending repetition, whether the last
+// byte taken was a CR, and the column of the last failure.
+struct reader_state {
   std::int32_t repeat_remaining = 0;
   repeat_kind kind = repeat_kind::null_value;
   double saved_number = 0.0;
   char* saved_text = nullptr;  // from the platform's memory
   std::size_t saved_capacity = 0;
   std::size_t saved_length = 0;
-  // While a repeat count is being looked for, the refill keeps the bytes from here on, so the
-  // reader can go back to the count's first digit even when the digits cross a block boundary.
-  std::size_t mark = no_mark;
   // The last byte taken from the input stream (the one swallowed after a CR included) was a CR.
   bool after_cr = false;
-  bool owns_statement = false;
   std::int32_t last_error_column = 0;
 };
 struct statement_run;

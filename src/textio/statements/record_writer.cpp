@@ -48,15 +48,14 @@ status emit_char(statement_run& run, unit_connection& c, char ch) {
 }
 
 // Characters of the statement: the first failure stands and everything after it is dropped.
-void put(statement_run& run, char ch) {
-  writer_state& ws = run.writer;
-  if (ws.result != st::ok) return;
-  ws.result = emit_char(run, *ws.unit, ch);
+void put(statement_run& run, output_statement& out, char ch) {
+  if (out.result != st::ok) return;
+  out.result = emit_char(run, *out.unit, ch);
 }
 
-void put_all(statement_run& run, const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length && run.writer.result == st::ok; ++i)
-    put(run, text[i]);
+void put_all(statement_run& run, output_statement& out, const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length && out.result == st::ok; ++i)
+    put(run, out, text[i]);
 }
 
 void start_record(unit_connection& c) {
@@ -67,42 +66,41 @@ void start_record(unit_connection& c) {
 
 // The record's end, shared by end_record and the split of an over-long record. It runs after a
 // failure too: the unit's state must be ready for the next record, only the bytes are dropped.
-void finish_record(statement_run& run, unit_connection& c) {
-  writer_state& ws = run.writer;
+void finish_record(statement_run& run, output_statement& out) {
+  unit_connection& c = *out.unit;
   if (deferred(c)) {
-    if (c.at.control_pending) put(run, ' ');
+    if (c.at.control_pending) put(run, out, ' ');
     if (c.at.advance_mark == advance_state::requested) c.at.advance_mark = advance_state::armed;
     c.at.control_pending = true;
   } else {
-    put(run, '\r');
-    put(run, '\n');
+    put(run, out, '\r');
+    put(run, out, '\n');
   }
   c.at.column = 0;
   if (c.id.device) {
     const status s = write_out_buffer(run, c);
-    if (ws.result == st::ok) ws.result = s;
+    if (out.result == st::ok) out.result = s;
   }
 }
 
-void fit_item(statement_run& run, std::size_t width) {
-  unit_connection& c = *run.writer.unit;
+void fit_item(statement_run& run, output_statement& out, std::size_t width) {
+  unit_connection& c = *out.unit;
   if (c.at.column <= 1) return;
   // On the console the carriage control takes position 1, so 81 positions hold 80 characters.
   const std::size_t limit = c.id.line_width + (deferred(c) ? 1u : 0u);
   if (static_cast<std::size_t>(c.at.column) + width <= limit) return;
-  finish_record(run, c);
+  finish_record(run, out);
   start_record(c);
-  if (deferred(c)) put(run, ' ');
+  if (deferred(c)) put(run, out, ' ');
 }
 
-void apply_step(statement_run& run, layout_step step) {
-  writer_state& ws = run.writer;
+void apply_step(output_statement& out, layout_step step) {
   switch (step) {
     case layout_step::skip_column:
-      ws.blank_owed = true;
+      out.blank_owed = true;
       break;
     case layout_step::request_advance:
-      if (deferred(*ws.unit)) ws.unit->at.advance_mark = advance_state::requested;
+      if (deferred(*out.unit)) out.unit->at.advance_mark = advance_state::requested;
       break;
     case layout_step::item:
       break;
@@ -111,34 +109,46 @@ void apply_step(statement_run& run, layout_step step) {
 
 // Runs the layout up to and including the next item step. Items beyond the layout are written
 // as they come.
-void advance_layout_to_item(statement_run& run) {
-  writer_state& ws = run.writer;
+void advance_layout_to_item(statement_run& run, output_statement& out) {
   const progress_layout& layout = run.settings.progress;
-  while (ws.next_step < layout.step_count && layout.steps[ws.next_step] != layout_step::item)
-    apply_step(run, layout.steps[ws.next_step++]);
-  if (ws.next_step < layout.step_count) ++ws.next_step;
-  if (ws.blank_owed) {
-    ws.blank_owed = false;
-    put(run, ' ');
+  while (out.next_step < layout.step_count && layout.steps[out.next_step] != layout_step::item)
+    apply_step(out, layout.steps[out.next_step++]);
+  if (out.next_step < layout.step_count) ++out.next_step;
+  if (out.blank_owed) {
+    out.blank_owed = false;
+    put(run, out, ' ');
   }
 }
 
-void finish_layout(statement_run& run) {
-  writer_state& ws = run.writer;
+void finish_layout(statement_run& run, output_statement& out) {
   const progress_layout& layout = run.settings.progress;
-  for (; ws.next_step < layout.step_count; ++ws.next_step)
-    apply_step(run, layout.steps[ws.next_step]);
+  for (; out.next_step < layout.step_count; ++out.next_step)
+    apply_step(out, layout.steps[out.next_step]);
 }
 
-// Item calls do nothing once the statement has failed (or when they belong to a refused one).
-bool item_may_run(statement_run& run, status& answer) {
-  writer_state& ws = run.writer;
-  if (ws.refused > 0) {
+// The output statement an item belongs to, when the item may run: not once the statement has
+// failed, nor for an item of a refused statement (0x0073), nor outside an output statement.
+output_statement* statement_for_item(statement_run& run, status& answer) {
+  if (inside_refused(run)) {
     answer = st::statement_in_progress;
-    return false;
+    return nullptr;
   }
-  answer = ws.result;
-  return ws.active && ws.unit != nullptr && ws.result == st::ok;
+  output_statement* out = std::get_if<output_statement>(&run.statement);
+  if (out == nullptr) {
+    answer = st::ok;
+    return nullptr;
+  }
+  answer = out->result;
+  return out->unit != nullptr && out->result == st::ok ? out : nullptr;
+}
+
+// Starts the record at the beginning of the item: the split of a free-form record, or the steps
+// of the progress layout up to the item.
+void place_item(statement_run& run, output_statement& out, std::size_t width) {
+  if (out.layout == record_layout::free_form)
+    fit_item(run, out, width);
+  else
+    advance_layout_to_item(run, out);
 }
 
 status locate_output_unit(statement_run& run, std::int32_t unit, unit_connection*& c) {
@@ -153,86 +163,67 @@ status locate_output_unit(statement_run& run, std::int32_t unit, unit_connection
 }  // namespace
 
 status begin_record(statement_run& run, std::int32_t unit, record_layout layout) {
-  writer_state& ws = run.writer;
-  if (run.in_progress) {
-    ++ws.refused;
-    return st::statement_in_progress;
-  }
-  run.in_progress = true;
-  ws.clear_statement();
-  ws.active = true;
-  ws.layout = layout;
+  if (refuse_inside_running(run)) return st::statement_in_progress;
+  output_statement& out = run.statement.emplace<output_statement>();
+  out.layout = layout;
   unit_connection* c = nullptr;
-  ws.result = locate_output_unit(run, unit, c);
+  out.result = locate_output_unit(run, unit, c);
   run.statement_unit = c;
-  if (ws.result != st::ok) return ws.result;
-  ws.unit = c;
+  if (out.result != st::ok) return out.result;
+  out.unit = c;
   start_record(*c);
-  ws.result = prepare_for_write(run, *c);
-  if (ws.result != st::ok) return ws.result;
+  out.result = prepare_for_write(run, *c);
+  if (out.result != st::ok) return out.result;
   // A free-form console record writes its line break at once, so even an empty record has one.
-  if (deferred(*c) && layout == record_layout::free_form) put(run, ' ');
-  return ws.result;
+  if (deferred(*c) && layout == record_layout::free_form) put(run, out, ' ');
+  return out.result;
 }
 
 status put_text_item(statement_run& run, const char* text, std::size_t length) {
-  writer_state& ws = run.writer;
   status answer;
-  if (!item_may_run(run, answer)) return answer;
-  if (ws.layout == record_layout::free_form)
-    fit_item(run, length);
-  else
-    advance_layout_to_item(run);
-  put_all(run, text, length);
-  return ws.result;
+  output_statement* out = statement_for_item(run, answer);
+  if (out == nullptr) return answer;
+  place_item(run, *out, length);
+  put_all(run, *out, text, length);
+  return out->result;
 }
 
 status put_integer_item(statement_run& run, std::int32_t value) {
-  writer_state& ws = run.writer;
   status answer;
-  if (!item_may_run(run, answer)) return answer;
+  output_statement* out = statement_for_item(run, answer);
+  if (out == nullptr) return answer;
+  const std::size_t width =
+      out->layout == record_layout::free_form
+          ? integer_field_width
+          : std::min(run.settings.progress.integer_width, integer_field_width);
+  place_item(run, *out, width);
   char field[integer_field_width];
-  std::size_t width = integer_field_width;
-  if (ws.layout == record_layout::free_form) {
-    fit_item(run, width);
-  } else {
-    advance_layout_to_item(run);
-    width = std::min(run.settings.progress.integer_width, integer_field_width);
-  }
   format_integer_field(value, field, width);
-  put_all(run, field, width);
-  return ws.result;
+  put_all(run, *out, field, width);
+  return out->result;
 }
 
 status put_real_item(statement_run& run, double value) {
-  writer_state& ws = run.writer;
   status answer;
-  if (!item_may_run(run, answer)) return answer;
-  if (ws.layout == record_layout::free_form)
-    fit_item(run, real_field_width);
-  else
-    advance_layout_to_item(run);
+  output_statement* out = statement_for_item(run, answer);
+  if (out == nullptr) return answer;
+  place_item(run, *out, real_field_width);
   char field[real_field_width];
   format_real_field(value, field);
-  put_all(run, field, real_field_width);
-  return ws.result;
+  put_all(run, *out, field, real_field_width);
+  return out->result;
 }
 
 status end_record(statement_run& run) {
-  writer_state& ws = run.writer;
-  if (ws.refused > 0) {
-    --ws.refused;
-    return st::statement_in_progress;
+  if (end_of_refused(run)) return st::statement_in_progress;
+  output_statement* out = std::get_if<output_statement>(&run.statement);
+  if (out == nullptr) return st::ok;
+  if (out->unit != nullptr) {
+    if (out->layout == record_layout::progress) finish_layout(run, *out);
+    finish_record(run, *out);
   }
-  if (!ws.active) return st::ok;
-  if (ws.unit != nullptr) {
-    if (ws.layout == record_layout::progress) finish_layout(run);
-    finish_record(run, *ws.unit);
-  }
-  const status result = ws.result;
-  ws.active = false;
-  ws.unit = nullptr;
-  run.in_progress = false;
+  const status result = out->result;
+  run.statement.emplace<std::monostate>();
   return result;
 }
 

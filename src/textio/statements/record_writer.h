@@ -13,27 +13,24 @@ namespace textio {
 
 enum class record_layout { free_form, progress };
 
-// What the writer keeps for a run: the output statement in progress, and whether a console read
-// has been seen.
-struct writer_state {
-  bool active = false;
-  // begin_record calls refused because a statement was already running; each is still owed its
-  // end_record, which must not end the statement that is running.
-  int refused = 0;
-  unit_connection* unit = nullptr;
+// An output statement, from its begin_record to its end_record: the record it writes on its
+// unit, how far the progress layout has gone, its first failure, and the statements refused
+// inside it (each still owed its end, which must not end this one).
+struct output_statement {
+  unit_connection* unit = nullptr;  // none when the unit could not be found or connected
   record_layout layout = record_layout::free_form;
   status result = st::ok;
   std::size_t next_step = 0;
   // The progress line's first column is left empty by its first step and filled (with the
   // carriage-control blank on the console) only when the first item arrives.
   bool blank_owed = false;
-  bool console_read_seen = false;
+  int refused = 0;
+};
 
-  void clear_statement() {
-    const bool seen = console_read_seen;
-    *this = writer_state{};
-    console_read_seen = seen;
-  }
+// What the writer keeps from one statement to the next: whether a read on the console has been
+// seen since the last console record began.
+struct writer_state {
+  bool console_read_seen = false;
 };
 struct statement_run;
 

@@ -7,6 +7,7 @@
 #include "textio/base/run_settings.h"
 #include "textio/host/platform.h"
 #include "textio/statements/record_writer.h"
+#include "textio/statements/statement_run.h"
 #include "textio/units/units.h"
 
 namespace textio {
@@ -163,13 +164,13 @@ status close_connection(unit_table& run, unit_connection& c) {
 
 }  // namespace
 
-status open_unit(unit_table& run, std::int32_t unit, const char* name, const char* disposition) {
+status open_unit(statement_run& run, std::int32_t unit, const char* name, const char* disposition) {
   return open_unit(run, unit, name, name == nullptr ? 0 : std::strlen(name), disposition);
 }
 
-status open_unit(unit_table& run, std::int32_t unit, const char* name, std::size_t name_length,
+status open_unit(statement_run& run, std::int32_t unit, const char* name, std::size_t name_length,
                  const char* disposition) {
-  if (run.in_progress) return st::statement_in_progress;
+  if (statement_running(run)) return st::statement_in_progress;
   if (!is_unit_number(unit)) return st::bad_unit_number;
   // The program opens each unit once, so the unit is never connected already.
   unit_connection* c = connect_unit(run, unit, run.settings.buffer_size);
@@ -181,8 +182,8 @@ status open_unit(unit_table& run, std::int32_t unit, const char* name, std::size
   return s;
 }
 
-status close_unit(unit_table& run, std::int32_t unit) {
-  if (run.in_progress) return st::statement_in_progress;
+status close_unit(statement_run& run, std::int32_t unit) {
+  if (statement_running(run)) return st::statement_in_progress;
   if (!is_unit_number(unit)) return st::bad_unit_number;
   unit_connection* c = find_unit(run, unit);
   if (c == nullptr) return st::ok;

@@ -9,13 +9,15 @@
 namespace textio {
 
 struct unit_table;
+struct statement_run;
 
-// Connects a numbered unit to a file. The program's only disposition is "REPLACE".
-status open_unit(unit_table& run, std::int32_t unit, const char* name, const char* disposition);
+// Connects a numbered unit to a file. The program's only disposition is "REPLACE". An open or a
+// close while a statement is in progress is refused (0x0073) and changes nothing.
+status open_unit(statement_run& run, std::int32_t unit, const char* name, const char* disposition);
 // The same for a name of fixed length (blank- or NUL-padded).
-status open_unit(unit_table& run, std::int32_t unit, const char* name, std::size_t name_length,
+status open_unit(statement_run& run, std::int32_t unit, const char* name, std::size_t name_length,
                  const char* disposition);
-status close_unit(unit_table& run, std::int32_t unit);
+status close_unit(statement_run& run, std::int32_t unit);
 // Closes every connection, newest first; the first failure is held for the report and becomes
 // the statement's connection.
 status stop_run(unit_table& run);

@@ -77,9 +77,9 @@ struct unit_list {
 inline constexpr std::size_t host_path_capacity = 4096;
 
 // The part of a run the units work on: the host and the settings the run was built with, the
-// connections, the statement in progress and its unit, and the room where an open builds the host
-// path of its file (too large for the stack of a run that needs no more stack than a plain C
-// program). Every layer above takes it, or a run built on it, as an argument.
+// connections, the unit the report names, and the room where an open builds the host path of its
+// file (too large for the stack of a run that needs no more stack than a plain C program). Every
+// layer above takes it, or a run built on it, as an argument.
 struct unit_table {
   unit_table(platform& run_host, const runtime_settings& run_settings)
       : host(&run_host), settings(run_settings) {}
@@ -91,9 +91,9 @@ struct unit_table {
   platform* host;
   runtime_settings settings;
   unit_list list;
-  bool in_progress = false;  // only one statement runs at a time
-  unit_connection* statement_unit =
-      nullptr;  // what the statement in progress (or the last) works on
+  // What the statement in progress, or the last one (an open, a close and a stop included),
+  // works on: the unit a report names, also after that statement has ended.
+  unit_connection* statement_unit = nullptr;
   char host_path[host_path_capacity] = {};
 };
 

@@ -41,17 +41,22 @@ failure lock_exclusively(int fd) {
   return errno == EWOULDBLOCK ? failure::sharing_violation : failure::lock_failed;
 }
 
+// Where the directory part of a path is put together to be looked at: room of the files part
+// itself, in static storage as the part is (it is built once per process), rather than 4 KB of
+// a stack that holds no more than a plain C program's.
+char directory_room[4096];
+
 // Whether the directory holding path is world-writable with the sticky bit, as /tmp is: there
 // any user may plant a name that only its owner can remove. A directory that cannot be looked
 // at counts as shared.
 bool in_shared_sticky_directory(const char* path) {
-  char directory[4096];
+  char* const directory = directory_room;
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
     std::memcpy(directory, ".", 2);
   } else {
     const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    if (length >= sizeof directory) return true;
+    if (length >= sizeof directory_room) return true;
     std::memcpy(directory, path, length);
     directory[length] = '\0';
   }
