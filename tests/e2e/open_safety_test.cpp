@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
-const std::string pause_texts = "\nProgram completed\nPress Enter to Continue.";
-const std::string one_location = "n\n1.125 2.375\n";
-const std::string seven_locations = one_location + one_location + one_location + one_location +
-                                    one_location + one_location + one_location;
+using test_texts::pause_texts;
+using test_texts::seven_locations;
 const std::string first_prompt = "Does this root";
 
 // Leaves a listening-free socket bound at path, as a program of another user could.
@@ -101,12 +100,16 @@ std::vector<resource_limit> stack_of_a_plain_c_program() {
 }
 
 TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
+  // A case that needs another user is left out where there is none; the others still run.
+  std::string left_out;
   for (const planted_case& c : planted_cases) {
     SCOPED_TRACE(c.what);
     private_dir dir;
     if (c.as_nobody) {
-      if (const std::string why = why_nobody_cannot_run_in(dir.path()); !why.empty())
-        GTEST_SKIP() << why;
+      if (const std::string why = why_nobody_cannot_run_in(dir.path()); !why.empty()) {
+        left_out += std::string(left_out.empty() ? "" : "; ") + c.what + ": " + why;
+        continue;
+      }
     }
     const std::string place = dir.file("place");
     ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
@@ -131,6 +134,7 @@ TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
       EXPECT_TRUE(read_file(path).starts_with("Location            1:\r\n")) << read_file(path);
     }
   }
+  if (!left_out.empty()) GTEST_SKIP() << left_out;
 }
 
 TEST(OpenSafety, NoDescriptorLeftGivesTheHandlesReport) {

@@ -15,6 +15,13 @@ rank_of() {
   echo -1
 }
 
+# Every include of a project header: quoted, or in angle brackets under one of the project's own
+# source folders (an include path that names src/ would let such an include pass as a system one).
+project_includes() {
+  sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' \
+    -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(\(textio\|survey\|map\)\/[^>]*\)>.*/\1/p' "$1"
+}
+
 bad=0
 checked=0
 while IFS= read -r -d '' file; do
@@ -40,7 +47,7 @@ while IFS= read -r -d '' file; do
       echo "$file ($own) includes \"$included\" ($layer), a layer above it"
       bad=$((bad + 1))
     fi
-  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done < <(project_includes "$file")
 done < <(find "$root/src/textio" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 
 if [ "$checked" -eq 0 ]; then
