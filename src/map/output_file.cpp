@@ -52,6 +52,15 @@ bool resolve_link(const std::string& path, std::string& target) {
   return !target.starts_with("/proc/");
 }
 
+// Standard output under another name (/dev/stdout, /proc/self/fd/1): written through the
+// descriptor the tool already holds, since reopening a pipe that another user made is refused.
+bool names_standard_output(const std::string& path) {
+  struct stat named {
+  }, out{};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 }  // namespace
 
 std::string replace_file(const std::string& path, std::string_view text) {
@@ -81,6 +90,7 @@ std::string write_output(const std::string& path, std::string_view text) {
     if (resolve_link(path, resolved)) return replace_file(resolved, text);
     return write_in_place(path, text, O_TRUNC);
   }
+  if (names_standard_output(path)) return write_all(STDOUT_FILENO, text);
   return write_in_place(path, text, 0);
 }
 

@@ -247,7 +247,14 @@ test_device_outputs() {
     "$map" "$coords" -o /dev/full 2>/dev/full.err; echo "full $? $(stat -c %F /dev/full) $(cat /dev/full.err)"
     "$map" "$coords" -o /dev/stdout 2>/dev/stdout.err | cat >/dev/piped.svg
     echo "stdout $(stat -c %F /dev/stdout) $(md5sum </dev/piped.svg | cut -c1-32)"
-    echo "left $(ls -A /dev | grep -v -e "^null$" -e "^full" -e "^stdout" -e "^piped.svg$" | wc -l)"
+    # An ordinary user, who may not write in /dev, writes through /dev/stdout into a pipe that
+    # another user (here root) made, as under sudo -u: the pipe cannot be opened again.
+    mkdir /dev/user && cp "$map" /dev/user/map && cp "$coords" /dev/user/coords.dat || exit 92
+    chmod 755 /dev /dev/user /dev/user/map && chmod 644 /dev/user/coords.dat || exit 93
+    setpriv --reuid 65534 --regid 65534 --clear-groups /dev/user/map /dev/user/coords.dat \
+      -o /dev/stdout 2>/dev/user/stdout.err | cat >/dev/user/piped.svg
+    echo "user ${PIPESTATUS[0]} $(md5sum </dev/user/piped.svg | cut -c1-32) $(cat /dev/user/stdout.err)"
+    echo "left $(ls -A /dev | grep -v -e "^null$" -e "^full" -e "^stdout" -e "^piped.svg$" -e "^user$" | wc -l)"
   ' device-test "$map" "$golden_coords" >"$scratch/devices.out" 2>&1 || status=$?
   [ "$status" -eq 0 ] || { fail "device outputs: the namespace failed ($status): $(cat "$scratch/devices.out")"; return; }
   grep -qx 'null 0 character special file' "$scratch/devices.out" ||
@@ -256,6 +263,8 @@ test_device_outputs() {
     "$scratch/devices.out" || fail "-o /dev/full: $(grep '^full' "$scratch/devices.out")"
   grep -qx "stdout symbolic link $(md5sum <"$here/golden/seven_locations.svg" | cut -c1-32)" \
     "$scratch/devices.out" || fail "-o /dev/stdout into a pipe: $(grep '^stdout' "$scratch/devices.out")"
+  grep -qx "user 0 $(md5sum <"$here/golden/seven_locations.svg" | cut -c1-32) " "$scratch/devices.out" ||
+    fail "-o /dev/stdout into a pipe, as an ordinary user: $(grep '^user' "$scratch/devices.out")"
   grep -qx 'left 0' "$scratch/devices.out" || fail "device outputs left a temporary file"
 }
 
