@@ -113,8 +113,15 @@ def table(rows):
     return out
 
 
+# Words a line must not be broken between: an error's number, the two bytes of a line end.
+UNBROKEN = re.compile(r"(?<=error) (?=# ?\d)|(?<=#) (?=\d)|(?<=\bCR) (?=LF\b)")
+GLUE = "\x00"
+
+
 def wrap(text, **indents):
-    return textwrap.wrap(text, WIDTH, break_on_hyphens=False, break_long_words=False, **indents)
+    glued = UNBROKEN.sub(GLUE, text)
+    lines = textwrap.wrap(glued, WIDTH, break_on_hyphens=False, break_long_words=False, **indents)
+    return [line.replace(GLUE, " ") for line in lines]
 
 
 def underline(title, mark):
