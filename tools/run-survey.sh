@@ -5,11 +5,12 @@
 #   run-survey.sh BUILD [ANSWERS]
 #
 # With ANSWERS, the program reads its answers from that file. Otherwise, at a terminal, the lines
-# typed are kept in BUILD/answers.txt (BUILD/keep_answers), and after the run one line on
-# standard error says where the answers and the coordinate file are and how to run again from the
-# answers once corrected. At a terminal the program's own report and pause end a failed run, so
-# the exit status is 0; otherwise it is the program's. A run ended by Ctrl-C exits with 130, and
-# `make run` then ends quietly by the same signal.
+# typed are kept in BUILD/answers.txt (BUILD/keep_answers), and after the run one line on standard
+# error says where the answers and the coordinate file are and how to run again from the answers
+# once corrected; the answers of the typed run before are kept in BUILD/answers.previous.txt. At a
+# terminal the program's own report and pause end a failed run, so the exit status is 0; otherwise
+# it is the program's. A run ended by Ctrl-C exits with 130, and `make run` then ends quietly by the
+# same signal.
 build=$1
 answers=${2:-}
 case $build in
@@ -27,6 +28,8 @@ if [ -n "$answers" ]; then
   status=$?
 elif [ -t 0 ] && [ -x "$build/keep_answers" ]; then
   answers=$build/answers.txt
+  # The answers of the run before may have been corrected and not yet run again: kept aside.
+  if [ -s "$answers" ]; then mv -f "$answers" "$build/answers.previous.txt"; fi
   "$build/keep_answers" "$answers" "$build/survey"
   status=$?
 else

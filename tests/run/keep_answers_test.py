@@ -10,7 +10,10 @@ and types each line only after the prompt that asks for it. Checked:
   typo, without the Enter that ended the pause, and the program reading that file writes the
   same coordinate file;
 - Ctrl-C ends the program, and the relay, by SIGINT: the lines read so far are kept;
-- without a terminal the relay runs the program as it is and keeps nothing.
+- without a terminal the relay runs the program as it is and keeps nothing;
+- make run's script (tools/run-survey.sh) ends a run at a terminal with the line that says where
+  the answers and the coordinate file are, keeps the answers of the typed run before aside, takes
+  answers back from a file, fails on a file it cannot read, and ends a Ctrl-C with 130.
 """
 import os
 import pty
@@ -129,6 +132,66 @@ with tempfile.TemporaryDirectory() as piped:
     if os.path.exists(answers):
         fail("without a terminal the relay kept an answers file")
 
+# make run's own script, over a build folder of its own (so no real build/answers.txt is touched).
+run_survey = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tools/run-survey.sh")
+
+
+def private_build(folder):
+    for name, target in (("survey", survey), ("keep_answers", keep_answers),
+                         ("coord.err", os.path.join(build_dir, "coord.err"))):
+        os.symlink(target, os.path.join(folder, name))
+    return folder
+
+
+def closing_line(build, answers, scratch):
+    return (f"Answers: {answers}  Coordinates: {scratch}/coords.dat  Run again from the corrected "
+            f"answers: make run BUILD={build} ANSWERS={answers}\r\n").encode()
+
+
+with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as typed, \
+        tempfile.TemporaryDirectory() as again:
+    private_build(build)
+    answers = os.path.join(build, "answers.txt")
+    screen, status = session(["/bin/sh", run_survey, build], typed, TYPED)
+    if status != 0:
+        fail(f"make run, typed to a typo: wait status {status}, not 0 (the report ends the run)")
+    if not screen.endswith(closing_line(build, answers, typed)):
+        fail(f"make run, typed: the screen ends {screen[-200:]!r}")
+    kept = open(answers, "rb").read() if os.path.exists(answers) else None
+    if kept != KEPT:
+        fail(f"make run, typed: answers kept {kept!r}")
+    corrected = os.path.join(again, "corrected.txt")
+    with open(corrected, "wb") as f:
+        f.write(KEPT.replace(b"1.26863a", b"1.268636") + b"n\n1.125 2.375\n" * 4)
+    screen, status = session(["/bin/sh", run_survey, build, corrected], again, [])
+    if status != 0 or b"Coordinates written to" not in screen:
+        fail(f"make run ANSWERS=, at a terminal: wait status {status}, screen {screen[-300:]!r}")
+    if not screen.endswith(b"Press Enter to Continue.\r\n" + closing_line(build, corrected, again)):
+        fail(f"make run ANSWERS=: the screen ends {screen[-200:]!r}")
+    with open(answers, "rb") as typo_file:
+        done = subprocess.run(["/bin/sh", run_survey, build, answers], stdin=subprocess.DEVNULL,
+                              capture_output=True, env=environment(again), timeout=60)
+    if done.returncode != 4 or done.stderr:
+        fail(f"make run ANSWERS= without a terminal: status {done.returncode}, {done.stderr!r}")
+    done = subprocess.run(["/bin/sh", run_survey, build, os.path.join(again, "missing.txt")],
+                          capture_output=True, env=environment(again), timeout=60)
+    if done.returncode != 2 or b"cannot read the answers file" not in done.stderr:
+        fail(f"make run ANSWERS=missing: status {done.returncode}, {done.stderr!r}")
+
+with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as interrupted:
+    private_build(build)
+    corrected = b"n\n1.125 2.375\n"
+    with open(os.path.join(build, "answers.txt"), "wb") as f:
+        f.write(corrected)
+    _, status = session(["/bin/sh", run_survey, build], interrupted, [b"n\n", b"1.5\x03"])
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 130:
+        fail(f"make run, Ctrl-C: wait status {status}, not an exit with 130")
+    previous = os.path.join(build, "answers.previous.txt")
+    kept = open(previous, "rb").read() if os.path.exists(previous) else None
+    if kept != corrected:
+        fail(f"make run: the answers of the run before, kept aside, are {kept!r}")
+
 if failures:
     sys.exit(f"{len(failures)} failure(s)")
-print("the relay keeps the answers, shows the same screen, and ends as the program does")
+print("the relay keeps the answers, shows the same screen, and ends as the program does; "
+      "make run's script says where they are and takes them back")
