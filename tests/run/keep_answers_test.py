@@ -168,9 +168,8 @@ with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as ty
         fail(f"make run ANSWERS=, at a terminal: wait status {status}, screen {screen[-300:]!r}")
     if not screen.endswith(b"Press Enter to Continue.\r\n" + closing_line(build, corrected, again)):
         fail(f"make run ANSWERS=: the screen ends {screen[-200:]!r}")
-    with open(answers, "rb") as typo_file:
-        done = subprocess.run(["/bin/sh", run_survey, build, answers], stdin=subprocess.DEVNULL,
-                              capture_output=True, env=environment(again), timeout=60)
+    done = subprocess.run(["/bin/sh", run_survey, build, answers], stdin=subprocess.DEVNULL,
+                          capture_output=True, env=environment(again), timeout=60)
     if done.returncode != 4 or done.stderr:
         fail(f"make run ANSWERS= without a terminal: status {done.returncode}, {done.stderr!r}")
     done = subprocess.run(["/bin/sh", run_survey, build, os.path.join(again, "missing.txt")],
