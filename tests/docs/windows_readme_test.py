@@ -77,6 +77,23 @@ if not readme_notes or readme_notes != text_notes:
 if "- Note 1.1, error 137." not in text or "mkdir c:\\temp, or" not in text.replace("\n  ", " "):
     fail("note 1.1 does not tell a Windows student to mkdir c:\\temp")
 
+# A times sign reads "times", never a plain x beside the variable x.
+flowing = " ".join(text.split())
+for before, after in re.findall(r"(\S+) \u00d7 (\S+)", readme):
+    if f"{before} times {after}" not in flowing:
+        fail(f"README.txt does not write {before} times {after} for {before} \u00d7 {after}")
+
+# The decimal comma, where a student looks: what to type, and the notes on separators.
+comma_warning = "3,14 is two numbers, 3 and 14: type a point"
+sections = {
+    "What to type": flowing.split("What to type ------------")[1].split(" root answer ")[0],
+    "note 3.4": flowing.split("- Note 3.4, error 113.")[1].split("- Note 3.5")[0],
+    "note 3.5": flowing.split("- Note 3.5, error 112.")[1].split("- Note 3.6")[0],
+}
+for where, words in sections.items():
+    if comma_warning not in words:
+        fail(f"README.txt, {where}: no warning {comma_warning!r}")
+
 if failures:
     sys.exit(f"{len(failures)} failure(s)")
 print(f"README.txt: {len(text.splitlines())} lines, {len(text_notes)} notes, the tables of README.md")
