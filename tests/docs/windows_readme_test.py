@@ -32,6 +32,7 @@ if not raw.isascii():
 if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
     fail("README.txt has a line end that is not CR LF")
 text = raw.decode("ascii").replace("\r\n", "\n")
+flowing = " ".join(text.split())
 
 # Windows first: the steps in order, and nothing that only works on Linux.
 steps = ["Extract All", "cmd", "mkdir c:\\temp", "Run survey.exe", "survey.exe < answers.txt",
@@ -76,9 +77,12 @@ if not readme_notes or readme_notes != text_notes:
     fail(f"the notes differ: README.md {readme_notes}, README.txt {text_notes}")
 if "- Note 1.1, error 137." not in text or "mkdir c:\\temp, or" not in text.replace("\n  ", " "):
     fail("note 1.1 does not tell a Windows student to mkdir c:\\temp")
+note_1_1 = flowing.split("- Note 1.1, error 137.")[-1].split("- Note 1.2")[0]
+for cause in ("c:\\temp", "another program holds it", "without a standard input"):
+    if cause not in note_1_1:
+        fail(f"note 1.1 of README.txt does not name {cause!r} for Windows")
 
 # A times sign reads "times", never a plain x beside the variable x.
-flowing = " ".join(text.split())
 for before, after in re.findall(r"(\S+) \u00d7 (\S+)", readme):
     if f"{before} times {after}" not in flowing:
         fail(f"README.txt does not write {before} times {after} for {before} \u00d7 {after}")

@@ -370,10 +370,9 @@ TEST(Layout, TheMapStartsAtYZeroWhenNoYIsNegative) {
     const coords_file file = parse_coords(c.coords);
     ASSERT_FALSE(file.error);
     // A y beyond 10^300 is not drawn, so it does not count.
-    const bool negative = std::any_of(file.locations.begin(), file.locations.end(),
-                                      [](const location& place) {
-                                        return place.y < 0.0 && place.y >= -1e300;
-                                      });
+    const bool negative =
+        std::any_of(file.locations.begin(), file.locations.end(),
+                    [](const location& place) { return place.y < 0.0 && place.y >= -1e300; });
     const testing::drawing read = testing::read_drawing(map_picture(file).svg);
     const auto y_zero = std::find_if(read.zeros.begin(), read.zeros.end(),
                                      [](const testing::line_part& l) { return l.y1 == l.y2; });

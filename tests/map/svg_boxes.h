@@ -143,10 +143,9 @@ inline drawing read_drawing(const std::string& svg) {
       const double right = left + number(element, "width");
       const double bottom = top + number(element, "height");
       out.frame = area{left, top, right, bottom, "frame", false};
-      out.axes.insert(out.axes.end(), {line_part{left, top, right, top},
-                                       line_part{right, top, right, bottom},
-                                       line_part{left, bottom, right, bottom},
-                                       line_part{left, top, left, bottom}});
+      out.axes.insert(out.axes.end(),
+                      {line_part{left, top, right, top}, line_part{right, top, right, bottom},
+                       line_part{left, bottom, right, bottom}, line_part{left, top, left, bottom}});
     } else if (element.starts_with("<line")) {
       const std::string style = attribute(element, "class");
       const line_part l{number(element, "x1"), number(element, "y1"), number(element, "x2"),

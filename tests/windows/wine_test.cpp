@@ -389,8 +389,7 @@ TEST_F(WineRuns, TheReportOnTheCoordinateFileSpeaksOfWindows) {
                                     .temp_missing = true,
                                     .message_file = message_file_in::working_directory});
   EXPECT_EQ(w.run.exit_status, 4);
-  const std::string flowing =
-      one_spaced(w.run.output.substr(0, w.run.output.find("see note 1.1")));
+  const std::string flowing = one_spaced(w.run.output.substr(0, w.run.output.find("see note 1.1")));
   for (const char* said : {"the folder c:\\temp is missing", "another program", "standard input"})
     EXPECT_NE(flowing.find(said), std::string::npos) << said << "\n" << w.run.output;
   for (const char* unsaid : {"FIFO", "socket", "another user"})
@@ -944,7 +943,8 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
 
 // survey-map.exe --help names the file it reads by default: the survey's c:\temp\coords.dat.
 TEST_F(WineRuns, SurveyMapHelpNamesTheWindowsCoordinateFile) {
-  const run_result help = run_under_wine(windows().scratch(), windows_program("survey-map", {"--help"}));
+  const run_result help =
+      run_under_wine(windows().scratch(), windows_program("survey-map", {"--help"}));
   EXPECT_EQ(help.exit_status, 0) << help.errors;
   const std::string flowing = one_spaced(help.output);
   EXPECT_NE(flowing.find("default c:\\temp\\coords.dat"), std::string::npos) << help.output;
