@@ -115,7 +115,9 @@ shutil.copy2(os.path.join({build_dir!r}, os.path.basename(output)), output)
 
 
 def make_run(build, scratch, keys, flags):
-    command = ["/usr/bin/make", "-C", source_dir, "run", f"BUILD={build}", "JOBS=2",
+    # As a student types it in the source folder: make names no folder it enters.
+    command = ["/usr/bin/make", "--no-print-directory", "-C", source_dir, "run", f"BUILD={build}",
+               "JOBS=2",
                "CMAKE_FLAGS=" + " ".join(flags)]
     return session(command, scratch, keys)
 
