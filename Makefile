@@ -37,12 +37,16 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# tools/run-survey.sh runs the program with the message file in reach, keeps the answers typed at
-# a terminal in $(BUILD)/answers.txt and takes them back with `make run ANSWERS=file`. A run ended
-# by Ctrl-C ends make by the same signal, without make's own lines about it.
+# make run builds the program, its message file, make run's answer relay and survey-map (so the
+# map of the run can be drawn right after it), showing only what the build has to say: warnings
+# and errors, not its progress (tools/quiet-build.sh). tools/run-survey.sh runs the program with
+# the message file in reach, keeps the answers typed at a terminal in $(BUILD)/answers.txt and
+# takes them back with `make run ANSWERS=file`. A run ended by Ctrl-C ends make by the same
+# signal, without make's own lines about it.
 ANSWERS ?=
+RUN_TARGETS = survey message_file keep_answers survey-map
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file keep_answers
+	@tools/quiet-build.sh $(BUILD) $(JOBS) $(RUN_TARGETS)
 	@tools/run-survey.sh "$(BUILD)" "$(ANSWERS)" || { status=$$?; \
 		[ $$status -ne 130 ] || { kill -INT $$PPID; exit 0; }; exit $$status; }
 
@@ -76,7 +80,7 @@ windows-package: windows
 	@cd $(WIN32_BUILD) && cpack -G ZIP
 
 windows-test: windows configure
-	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file wine_tests
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file windows_message_file wine_tests
 	@SURVEY_WIN64_BUILD="$(CURDIR)/$(WIN64_BUILD)" SURVEY_WIN32_BUILD="$(CURDIR)/$(WIN32_BUILD)" \
 		$(BUILD)/tests/wine_tests
 

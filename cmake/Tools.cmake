@@ -30,22 +30,44 @@ endif()
 
 set(SURVEY_MESSAGE_TABLE ${PROJECT_SOURCE_DIR}/data/coord_messages.txt)
 set(SURVEY_MESSAGE_FILE ${PROJECT_BINARY_DIR}/coord.err)
+# A Windows build's file takes the Windows wordings of the table.
+if(WIN32)
+  set(message_wording --windows)
+else()
+  set(message_wording)
+endif()
 add_custom_command(
   OUTPUT ${SURVEY_MESSAGE_FILE}
-  COMMAND ${message_generator} ${SURVEY_MESSAGE_TABLE} ${SURVEY_MESSAGE_FILE}
+  COMMAND ${message_generator} ${message_wording} ${SURVEY_MESSAGE_TABLE} ${SURVEY_MESSAGE_FILE}
   DEPENDS ${message_generator_depends} ${SURVEY_MESSAGE_TABLE}
   COMMENT "Making the message file coord.err"
   VERBATIM)
 add_custom_target(message_file ALL DEPENDS ${SURVEY_MESSAGE_FILE})
 
-# The shipped file must be accepted by the program's own reader and word every status.
+# The shipped files must be accepted by the program's own reader and word every status: this
+# build's, and the one the Windows zips ship, made here as well (in windows-messages/).
 if(BUILD_TESTING)
   enable_testing()
+  set(SURVEY_WINDOWS_MESSAGE_FILE ${PROJECT_BINARY_DIR}/windows-messages/coord.err)
+  add_custom_command(
+    OUTPUT ${SURVEY_WINDOWS_MESSAGE_FILE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/windows-messages
+    COMMAND ${message_generator} --windows ${SURVEY_MESSAGE_TABLE} ${SURVEY_WINDOWS_MESSAGE_FILE}
+    DEPENDS ${message_generator_depends} ${SURVEY_MESSAGE_TABLE}
+    COMMENT "Making the Windows message file windows-messages/coord.err"
+    VERBATIM)
+  add_custom_target(windows_message_file ALL DEPENDS ${SURVEY_WINDOWS_MESSAGE_FILE})
   add_executable(check_message_file tools/check_message_file.cpp)
   target_link_libraries(check_message_file PRIVATE textio)
-  add_dependencies(check_message_file message_file)
+  add_dependencies(check_message_file message_file windows_message_file)
   add_test(NAME shipped_message_file_words_every_status COMMAND check_message_file
            WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_test(NAME windows_message_file_words_every_status COMMAND check_message_file
+           WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/windows-messages)
+  # Each file speaks of its own system's causes.
+  add_test(NAME message_files_speak_of_their_system
+           COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/docs/message_files_test.py
+                   ${SURVEY_MESSAGE_TABLE} ${SURVEY_MESSAGE_FILE} ${SURVEY_WINDOWS_MESSAGE_FILE})
 endif()
 
 # `make run` at a terminal keeps the typed answers through this relay (a Linux host tool).
@@ -57,5 +79,10 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/keep_answers_test.py
                      $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
     set_tests_properties(run.keep_answers_at_a_terminal PROPERTIES TIMEOUT 300)
+    # make run itself, over a build folder of the test's own whose programs are this build's.
+    add_test(NAME run.make_run_at_a_terminal
+             COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/make_run_test.py ${PROJECT_SOURCE_DIR}
+                     ${PROJECT_BINARY_DIR})
+    set_tests_properties(run.make_run_at_a_terminal PROPERTIES TIMEOUT 600)
   endif()
 endif()

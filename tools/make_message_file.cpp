@@ -1,10 +1,15 @@
 // make_message_file.cpp — build-time tool: turns the readable message table (data/*.txt) into the
 // message file of 152-byte records that the run-time error report reads.
 //
-//   make_message_file TABLE OUTPUT
+//   make_message_file [--windows] TABLE OUTPUT
+//
+// A message may be followed by its Windows wording (a "windows" line): the message file of a
+// Windows build (--windows) takes that wording, every other build the message's own. Both are
+// held to the same limits, whichever file is made.
 //
 // Any fault in the table (unknown line, text too long, number out of range, stray "%" escape,
 // duplicate record) stops the build with the line number and a reason.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,18 +100,23 @@ std::vector<unsigned char> references(const std::string& word) {
 
 class message_file_builder {
  public:
-  message_file_builder() : records_(textio::message_record_count, record(message_record_size)) {}
+  explicit message_file_builder(bool for_windows)
+      : records_(textio::message_record_count, record(message_record_size)),
+        for_windows_(for_windows) {}
 
   void line(const std::string& text) {
     std::istringstream in(text);
     std::string keyword;
     if (!(in >> keyword) || keyword[0] == '#') return;
+    if (keyword != "message" && keyword != "windows") last_message_ = 0;
     if (keyword == "signature")
       signature(in);
     else if (keyword == "message")
       message(in);
     else if (keyword == "phrase")
       phrase(in);
+    else if (keyword == "windows")
+      windows_wording(in);
     else
       throw table_error{"unknown line \"" + keyword + "\""};
   }
@@ -146,16 +156,37 @@ class message_file_builder {
     const long index = whole_number(number, 2, 256, "an error number") - 1;
     const long klass = whole_number(message_class, 0, 255, "a class");
     const std::vector<unsigned char> numbers = references(refs);
+    const std::string text = message_text(in);
+    record& r = take(static_cast<std::size_t>(index));
+    std::memcpy(r.data(), text.data(), text.size());
+    r[textio::message_class_offset] = static_cast<unsigned char>(klass);
+    std::memcpy(r.data() + textio::message_references_offset, numbers.data(), numbers.size());
+    last_message_ = index;
+  }
+
+  // "windows NUMBER TEXT" right after message NUMBER: its wording for Windows.
+  void windows_wording(std::istream& in) {
+    std::string number;
+    in >> number;
+    const long index = whole_number(number, 2, 256, "an error number") - 1;
+    if (index != last_message_)
+      throw table_error{"a Windows wording must follow the message of its number"};
+    const std::string text = message_text(in);
+    last_message_ = 0;
+    if (!for_windows_) return;
+    record& r = records_[static_cast<std::size_t>(index)];
+    std::fill(r.begin(), r.begin() + textio::message_text_size, 0);
+    std::memcpy(r.data(), text.data(), text.size());
+  }
+
+  static std::string message_text(std::istream& in) {
     const std::string text = quoted_text(in);
     expect_end_of_line(in);
     if (text.size() > textio::message_text_size - 1)
       throw table_error{"a message text holds at most 146 bytes"};
     if (text.find('\0') != std::string::npos) throw table_error{"NUL inside a text"};
     check_escapes(text);
-    record& r = take(static_cast<std::size_t>(index));
-    std::memcpy(r.data(), text.data(), text.size());
-    r[textio::message_class_offset] = static_cast<unsigned char>(klass);
-    std::memcpy(r.data() + textio::message_references_offset, numbers.data(), numbers.size());
+    return text;
   }
 
   void phrase(std::istream& in) {
@@ -178,13 +209,17 @@ class message_file_builder {
   std::vector<record> records_;
   std::vector<bool> taken_ = std::vector<bool>(textio::message_record_count, false);
   bool signed_ = false;
+  long last_message_ = 0;  // the message a Windows wording may follow
+  bool for_windows_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool for_windows = argc == 4 && std::strcmp(argv[1], "--windows") == 0;
+  if (for_windows) ++argv, --argc;
   if (argc != 3) {
-    std::cerr << "usage: make_message_file TABLE OUTPUT\n";
+    std::cerr << "usage: make_message_file [--windows] TABLE OUTPUT\n";
     return 2;
   }
   std::ifstream table(argv[1]);
@@ -192,7 +227,7 @@ int main(int argc, char** argv) {
     std::cerr << argv[1] << ": cannot be read\n";
     return 1;
   }
-  message_file_builder builder;
+  message_file_builder builder(for_windows);
   std::string text;
   for (long number = 1; std::getline(table, text); ++number) {
     try {

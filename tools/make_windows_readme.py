@@ -32,8 +32,9 @@ SECTIONS = [
 LINUX_ONLY = re.compile(r"TMPDIR|/tmp\b|/dev/|\bLinux\b|\bmake (run|test|build|windows|package)\b|"
                         r"build/|apt-get|Ctrl-D|man -l|^\s*\$ ")
 
+# A times sign becomes the word: a plain x would read as the variable x.
 ASCII_FOR = {
-    "\u2212": "-", "\u2013": "-", "\u2014": "-", "\u2026": "...", "\u00b7": "*", "\u00d7": "x",
+    "\u2212": "-", "\u2013": "-", "\u2014": "-", "\u2026": "...", "\u00b7": "*", "\u00d7": "times",
     "\u2248": "about", "\u00b1": "+/-", "\u221a": "sqrt", "\u2018": "'", "\u2019": "'",
     "\u201c": '"', "\u201d": '"', "\u00b2": "^2", "\u00b3": "^3", "\u2074": "^4", "\u2075": "^5",
     "\u2076": "^6",

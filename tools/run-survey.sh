@@ -5,12 +5,12 @@
 #   run-survey.sh BUILD [ANSWERS]
 #
 # With ANSWERS, the program reads its answers from that file. Otherwise, at a terminal, the lines
-# typed are kept in BUILD/answers.txt (BUILD/keep_answers), and after the run one line on standard
-# error says where the answers and the coordinate file are and how to run again from the answers
-# once corrected; the answers of the typed run before are kept in BUILD/answers.previous.txt. At a
-# terminal the program's own report and pause end a failed run, so the exit status is 0; otherwise
-# it is the program's. A run ended by Ctrl-C exits with 130, and `make run` then ends quietly by the
-# same signal.
+# typed are kept in BUILD/answers.txt (BUILD/keep_answers), and after the run four short lines on
+# standard error say where the answers and the coordinate file are and how to run again from the
+# answers once corrected; the answers of the typed run before are kept in
+# BUILD/answers.previous.txt. At a terminal the program's own report and pause end a failed run, so
+# the exit status is 0; otherwise it is the program's. A run ended by Ctrl-C exits with 130, and
+# `make run` then ends quietly by the same signal.
 build=$1
 answers=${2:-}
 case $build in
@@ -43,7 +43,10 @@ if [ -t 0 ]; then
   # The program's last line ("Press Enter to Continue.") has no line end: at a terminal the Enter
   # that ends the pause gives it one; after answers from a file, or Ctrl-C, it is still open.
   [ -z "${2:-}" ] && [ "$status" -le 128 ] || echo >&2
-  echo "Answers: $answers  Coordinates: ${TMPDIR:-/tmp}/coords.dat  Run again from the corrected answers: $again ANSWERS=$answers" >&2
+  # Short lines, each well within 80 columns for the default build folder: the command on a line of
+  # its own, so a long path never breaks it in the middle.
+  printf 'Answers:     %s\nCoordinates: %s\nRun again from the corrected answers with\n  %s\n' \
+    "$answers" "${TMPDIR:-/tmp}/coords.dat" "$again ANSWERS=$answers" >&2
 fi
 [ "$status" -ne 130 ] || exit 130
 [ -t 0 ] && exit 0

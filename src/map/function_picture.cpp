@@ -96,8 +96,10 @@ void draw_root_markers(svg_document& svg, const plot_frame& frame,
     svg.circle(middle_px(frame, group), frame.py(0.0), ROOT_RADIUS, "root");
 }
 
-void draw_root_labels(svg_document& svg, const plot_frame& frame,
+// Places the labels in the given order; returns how many found no free spot.
+int place_root_labels(svg_document& svg, const plot_frame& frame,
                       const std::vector<std::vector<double>>& groups) {
+  int crowded = 0;
   for (const std::vector<double>& group : groups) {
     const std::string text = joined(group);
     const double x = middle_px(frame, group), y = frame.py(0.0);
@@ -105,8 +107,26 @@ void draw_root_labels(svg_document& svg, const plot_frame& frame,
       svg.place_text(*spot, x, y, ROOT_RADIUS, text, "small");
     } else {
       svg.text(x, y + 16.0, text, "small", "middle");
+      ++crowded;
     }
   }
+  return crowded;
+}
+
+// From left to right; when that leaves a label without a free spot (roots crowded between the
+// axis, the rules of the locations and the frame), from right to left if that leaves fewer.
+void draw_root_labels(svg_document& svg, const plot_frame& frame,
+                      const std::vector<std::vector<double>>& groups) {
+  svg_document forward = svg;
+  const int crowded = place_root_labels(forward, frame, groups);
+  if (crowded == 0) {
+    svg = std::move(forward);
+    return;
+  }
+  svg_document backward = svg;
+  const std::vector<std::vector<double>> from_the_right(groups.rbegin(), groups.rend());
+  const bool better = place_root_labels(backward, frame, from_the_right) < crowded;
+  svg = std::move(better ? backward : forward);
 }
 
 bool has_x(const location& place) {

@@ -68,11 +68,19 @@ std::string survey_coordinate_file() {
 #endif
 }
 
+// The default input as --help names it: the file survey_coordinate_file() gives on this host.
+#ifdef _WIN32
+constexpr char DEFAULT_INPUT_HELP[] =
+    "coordinate file written by survey (default c:\\temp\\coords.dat; with --function, none)";
+#else
+constexpr char DEFAULT_INPUT_HELP[] =
+    "coordinate file written by survey (default $TMPDIR/coords.dat, or /tmp/coords.dat; with "
+    "--function, none)";
+#endif
+
 void declare(CLI::App& app, options& opt) {
   app.get_formatter()->column_width(OPTION_COLUMN);
-  app.add_option("coords", opt.input,
-                 option_text("coordinate file written by survey (default $TMPDIR/coords.dat, or "
-                             "/tmp/coords.dat; with --function, none)"));
+  app.add_option("coords", opt.input, option_text(DEFAULT_INPUT_HELP));
   app.add_option("-o,--output", opt.output,
                  option_text("SVG file to write (default coords.svg, or function.svg with "
                              "--function); - writes to standard output"));

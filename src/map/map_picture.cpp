@@ -75,14 +75,19 @@ plot_frame map_frame(const std::vector<location>& locations) {
     if (drawable(place.x)) x_low = std::min(x_low, place.x), x_high = std::max(x_high, place.x);
     if (drawable(place.y)) y_low = std::min(y_low, place.y), y_high = std::max(y_high, place.y);
   }
-  // A little room round the points, so that none sits on the frame.
+  // A little room round the points, so that none sits on the frame; but y, a distance, is never
+  // negative in a survey's file, so without a negative y the map starts at y = 0 (the walk's
+  // origin), where the points of the closest roots then sit.
   const double x_room = x_high / 40.0 - x_low / 40.0, y_room = y_high / 40.0 - y_low / 40.0;
+  const bool below_zero = y_low < 0.0;
+  const double y_bottom = below_zero ? y_low - y_room : 0.0;
+  const double y_top = below_zero || y_high > 0.0 ? y_high + y_room : 1.0;
   plot_frame frame{0.0,
                    MAP_TOP,
                    0.0,
                    MAP_HEIGHT,
                    nice_scale(x_low - x_room, x_high + x_room, 8),
-                   nice_scale(y_low - y_room, y_high + y_room, 8)};
+                   nice_scale(y_bottom, y_top, 8)};
   // Room for the y tick labels and the turned y title left of the frame.
   frame.left = MARGIN + 14.0 + widest_tick_label(frame.y) + 16.0;
   frame.width = WIDTH - MARGIN - frame.left;

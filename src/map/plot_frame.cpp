@@ -54,6 +54,18 @@ double plot_frame::py(double value) const {
   return bottom() - (value - y.low) / (y.high - y.low) * height;
 }
 
+namespace {
+
+void draw_grid_line(svg_document& svg, double x1, double y1, double x2, double y2, bool zero) {
+  if (zero) {
+    svg.guide_line(x1, y1, x2, y2, "zero");
+  } else {
+    svg.line(x1, y1, x2, y2, "grid");
+  }
+}
+
+}  // namespace
+
 double widest_tick_label(const axis_scale& scale) {
   double widest = 0.0;
   for (double tick : scale.ticks)
@@ -62,13 +74,14 @@ double widest_tick_label(const axis_scale& scale) {
 }
 
 // A tick label that would run into the one before it (very long numbers) is left out; its grid
-// line stays.
+// line stays. The lines through zero and the frame are drawn as guides: no text placed later
+// (a point's label) may run over them.
 void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_title,
                std::string_view y_title) {
   const box anywhere{0.0, 0.0, svg.width(), 1e9};
   for (double tick : frame.x.ticks) {
     const double x = frame.px(tick);
-    svg.line(x, frame.top, x, frame.bottom(), tick == 0.0 ? "zero" : "grid");
+    draw_grid_line(svg, x, frame.top, x, frame.bottom(), tick == 0.0);
     svg.line(x, frame.bottom(), x, frame.bottom() + 5.0, "tick");
     const std::string label = readable(tick, frame.x.decimals);
     if (svg.clear(svg_document::text_box(x, frame.bottom() + 18.0, label, "small", "middle"),
@@ -78,7 +91,7 @@ void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_ti
   }
   for (double tick : frame.y.ticks) {
     const double y = frame.py(tick);
-    svg.line(frame.left, y, frame.right(), y, tick == 0.0 ? "zero" : "grid");
+    draw_grid_line(svg, frame.left, y, frame.right(), y, tick == 0.0);
     svg.line(frame.left - 5.0, y, frame.left, y, "tick");
     const std::string label = readable(tick, frame.y.decimals);
     if (svg.clear(svg_document::text_box(frame.left - 8.0, y + 4.0, label, "small", "end"),
@@ -86,8 +99,7 @@ void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_ti
       svg.text(frame.left - 8.0, y + 4.0, label, "small", "end");
     }
   }
-  svg.raw("<rect class=\"frame\" x=\"" + pixels(frame.left) + "\" y=\"" + pixels(frame.top) +
-          "\" width=\"" + pixels(frame.width) + "\" height=\"" + pixels(frame.height) + "\"/>");
+  svg.guide_rect(box{frame.left, frame.top, frame.right(), frame.bottom()}, "frame");
   svg.text(frame.left + frame.width / 2.0, frame.bottom() + 38.0, x_title, "", "middle");
   svg.rotated_text(frame.left - 8.0 - widest_tick_label(frame.y) - 8.0,
                    frame.top + frame.height / 2.0, y_title, "");

@@ -250,6 +250,16 @@ void svg_document::guide_line(double x1, double y1, double x2, double y2,
   leaders_.push_back(segment{x1, y1, x2, y2});
 }
 
+void svg_document::guide_rect(const box& area, std::string_view style_class) {
+  raw("<rect class=\"" + std::string(style_class) + "\" x=\"" + pixels(area.left) + "\" y=\"" +
+      pixels(area.top) + "\" width=\"" + pixels(area.right - area.left) + "\" height=\"" +
+      pixels(area.bottom - area.top) + "\"/>");
+  leaders_.push_back(segment{area.left, area.top, area.right, area.top});
+  leaders_.push_back(segment{area.right, area.top, area.right, area.bottom});
+  leaders_.push_back(segment{area.right, area.bottom, area.left, area.bottom});
+  leaders_.push_back(segment{area.left, area.bottom, area.left, area.top});
+}
+
 void svg_document::path(const std::vector<std::pair<double, double>>& points,
                         std::string_view style_class) {
   std::string d;

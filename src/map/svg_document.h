@@ -63,6 +63,8 @@ class svg_document {
   void path_line(double x1, double y1, double x2, double y2, std::string_view style_class);
   // A line later texts keep clear of (a rule or a dashed line), though not part of the walk.
   void guide_line(double x1, double y1, double x2, double y2, std::string_view style_class);
+  // A rectangle whose sides later texts keep clear of (a plot's frame).
+  void guide_rect(const box& area, std::string_view style_class);
   // A polyline no text may sit on (the curve); a NaN point lifts the pen.
   void path(const std::vector<std::pair<double, double>>& points, std::string_view style_class);
   // A marker, kept clear of every other box.
@@ -102,7 +104,7 @@ class svg_document {
   std::string out_;
   std::vector<drawn_box> boxes_;
   std::vector<segment> lines_;    // walk and curve
-  std::vector<segment> leaders_;  // kept clear of later texts too
+  std::vector<segment> leaders_;  // leaders, rules, axes and frames: kept clear of later texts too
 };
 
 }  // namespace survey_map

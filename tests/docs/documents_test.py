@@ -8,7 +8,11 @@
   message file in reach), `bare` (the same without the message file), `terminal` (the same as a
   terminal shows it, the answers echoed after their prompts), `coords` (the first lines of the
   coordinate file). In the paragraph after `x kept`, "`A` keeps x = B" says that the root A
-  keeps the x B.
+  keeps the x B, whatever its neighbour (0, or an ordinary root such as 3.141792); and
+  "`n`, then `A B` gives y = Y" (or "gives asterisks") says what y that answer writes. The manual
+  page's paragraph on numbers out of range makes the same claims about y.
+- Both documents warn, in "What to type" and in notes 3.4 and 3.5, that "3,14 is two numbers, 3
+  and 14: type a point", and a run with 3,14 shows that it is.
 - Every number of the tables a student may copy (the constants as written, the roots, what to
   type) is plain ASCII and read by the program as the number it stands for: typed as a root, it
   keeps the x that the number cut to four decimals gives (or one unit less, for a number stored
@@ -21,6 +25,7 @@
 import os
 import re
 import struct
+import itertools
 import subprocess
 import sys
 import tempfile
@@ -76,6 +81,27 @@ def x_kept(coords, location):
     return Decimal(coords[5 * location + 1][2:].strip().replace("D", "E"))
 
 
+def readme_y_claims(paragraph):
+    """(answers after `n`, the y stated: a number or "asterisks") of the README's paragraph."""
+    claims = re.findall(r"`n`, then `([^`]+)` gives (?:y = ([\d.]+)|(asterisks))", paragraph)
+    claims = [(typed, number or stars) for typed, number, stars in claims]
+    claims += [(typed, "asterisks") for typed in re.findall(r"so does `n`, then `([^`]+)`",
+                                                           paragraph)]
+    return claims
+
+
+def check_out_of_range_y(where, claims):
+    """y is whatever the neighbours give: at least one claim of a number and one of asterisks,
+    each what a run writes."""
+    if not any(y == "asterisks" for _, y in claims) or all(y == "asterisks" for _, y in claims):
+        fail(f"{where}: the claims about y {claims} do not show both a number and asterisks")
+    for typed, y in claims:
+        _, coords = run(f"n\n{typed}\n")
+        written = coords[2][2:].strip() if len(coords) > 2 else "no coordinate file"
+        if written != ("*" * 25 if y == "asterisks" else y):
+            fail(f"{where}: n, then {typed} writes y {written!r}, not {y}")
+
+
 def fence_after(lines, index):
     start = index + 1
     while not lines[start].startswith("```"):
@@ -100,10 +126,12 @@ def check_marked_blocks(lines):
             pairs += re.findall(r"from `(\S+)` on .*? x is (-?[\d.]+)", paragraph)
             if len(pairs) < 4:
                 fail(f"README line {index + 1}: {pairs} are not the four examples of the paragraph")
-            for root, x in pairs:
-                _, coords = run(f"n\n{root} 0\n")
+            for (root, x), neighbour in itertools.product(pairs, ["0", "3.141792", "1"]):
+                _, coords = run(f"n\n{root} {neighbour}\n")
                 if not coords or x_kept(coords, 0) != Decimal(x):
-                    fail(f"README line {index + 1}: {root} keeps {coords[1:2]}, not x = {x}")
+                    fail(f"README line {index + 1}: {root} {neighbour} keeps {coords[1:2]}, "
+                         f"not x = {x}")
+            check_out_of_range_y(f"README line {index + 1}", readme_y_claims(paragraph))
             continue
         if kind == "installed":
             continue  # the install test holds this list against an installation
@@ -228,6 +256,30 @@ def check_digit_limit(page_text, readme):
             fail(f"{number} is {'refused' if accepted else 'read'}, against the stated limit")
 
 
+COMMA_WARNING = "3,14 is two numbers, 3 and 14: type a point"
+
+
+def check_decimal_comma(readme, page):
+    """The warning stands where a student looks, and a run shows it is true."""
+    readme_parts = {
+        "What to type": readme.split("### What to type")[1].split("\n|")[0],
+        "note 3.4": readme.split("**Note 3.4,")[1].split("\n- **")[0],
+        "note 3.5": readme.split("**Note 3.5,")[1].split("\n- **")[0],
+    }
+    page_parts = {
+        "What to type": page.split("What to type Answer n")[1].split(" root answer ")[0],
+        "note 3.4": page.split("Note 3.4 — error 113")[1].split(" Note 3.5")[0],
+        "note 3.5": page.split("Note 3.5 — error 112")[1].split(" Note 3.6")[0],
+    }
+    for where, parts in [("README.md", readme_parts), ("survey.1", page_parts)]:
+        for part, text in parts.items():
+            if COMMA_WARNING not in " ".join(text.replace("`", "").split()):
+                fail(f"{where}, {part}: no warning {COMMA_WARNING!r}")
+    console, coords = run("n\n3,14\n")
+    if not coords or x_kept(coords, 0) != 3 or "x0 is:     1.90000000000000" not in console:
+        fail(f"n, then 3,14 is not the root 3 and its neighbour 14: {coords[:3]}")
+
+
 def rendered_page():
     text = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-P-cbou", page_path],
                           stdout=subprocess.PIPE, env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80"},
@@ -280,6 +332,12 @@ def main():
     if page_to_type != readme_to_type:
         fail(f"survey.1's What to type {page_to_type} differs from README's {readme_to_type}")
     check_digit_limit(" ".join(open(page_path, encoding="utf-8").read().split()), source)
+    rendered = " ".join(" ".join(page).split())
+    out_of_range = re.search(r"from 1E22 on .*?\)\.", rendered)
+    page_claims = re.findall(r"\bn, then (\S+ \S+) gives (asterisks|[\d.]+)",
+                             out_of_range.group(0) if out_of_range else "")
+    check_out_of_range_y("survey.1, numbers out of range", page_claims)
+    check_decimal_comma(source, rendered)
     for row in page_constants + page_roots + page_to_type:
         for cell in row:
             if cell not in ("none", "n", "y"):

@@ -32,6 +32,7 @@ if not raw.isascii():
 if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
     fail("README.txt has a line end that is not CR LF")
 text = raw.decode("ascii").replace("\r\n", "\n")
+flowing = " ".join(text.split())
 
 # Windows first: the steps in order, and nothing that only works on Linux.
 steps = ["Extract All", "cmd", "mkdir c:\\temp", "Run survey.exe", "survey.exe < answers.txt",
@@ -76,6 +77,26 @@ if not readme_notes or readme_notes != text_notes:
     fail(f"the notes differ: README.md {readme_notes}, README.txt {text_notes}")
 if "- Note 1.1, error 137." not in text or "mkdir c:\\temp, or" not in text.replace("\n  ", " "):
     fail("note 1.1 does not tell a Windows student to mkdir c:\\temp")
+note_1_1 = flowing.split("- Note 1.1, error 137.")[-1].split("- Note 1.2")[0]
+for cause in ("c:\\temp", "another program holds it", "without a standard input"):
+    if cause not in note_1_1:
+        fail(f"note 1.1 of README.txt does not name {cause!r} for Windows")
+
+# A times sign reads "times", never a plain x beside the variable x.
+for before, after in re.findall(r"(\S+) \u00d7 (\S+)", readme):
+    if f"{before} times {after}" not in flowing:
+        fail(f"README.txt does not write {before} times {after} for {before} \u00d7 {after}")
+
+# The decimal comma, where a student looks: what to type, and the notes on separators.
+comma_warning = "3,14 is two numbers, 3 and 14: type a point"
+sections = {
+    "What to type": flowing.split("What to type ------------")[1].split(" root answer ")[0],
+    "note 3.4": flowing.split("- Note 3.4, error 113.")[1].split("- Note 3.5")[0],
+    "note 3.5": flowing.split("- Note 3.5, error 112.")[1].split("- Note 3.6")[0],
+}
+for where, words in sections.items():
+    if comma_warning not in words:
+        fail(f"README.txt, {where}: no warning {comma_warning!r}")
 
 if failures:
     sys.exit(f"{len(failures)} failure(s)")

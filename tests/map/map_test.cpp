@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -285,7 +286,8 @@ picture draw_case(const testing::map_case& c) {
 }
 
 // Read back from the SVG alone: no two boxes (texts, markers, arrowheads) overlap, no text sits on
-// the walk or the curve, and everything lies inside the picture; for every kind of file.
+// the walk or the curve, the frame or a line through zero, and everything lies inside the picture;
+// for every kind of file.
 TEST(Layout, NothingCollidesInAnyPicture) {
   for (const testing::map_case& c : testing::map_cases()) {
     SCOPED_TRACE(c.name);
@@ -295,7 +297,8 @@ TEST(Layout, NothingCollidesInAnyPicture) {
     for (const std::string& e : found.examples)
       examples += "\n  " + e;
     EXPECT_EQ(found.total(), 0) << found.overlapping << " overlapping, " << found.on_lines
-                                << " on the walk or curve, " << found.outside << " outside"
+                                << " on the walk or curve, " << found.on_axes
+                                << " on the axes or frame, " << found.outside << " outside"
                                 << examples;
   }
 }
@@ -319,24 +322,33 @@ TEST(Layout, TheSvgReadsBackAsTheLayoutPlacedIt) {
 }
 
 // The collision count finds what it is meant to find: two labels on one spot, a label on the
-// walk, a marker past the picture's edge.
+// walk, a label on a line through zero or on the frame, a marker past the picture's edge.
 TEST(Layout, TheCollisionCountSeesCollisions) {
   const std::string head =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200.00\" height=\"100.00\">\n";
   const struct {
     const char* body;
-    int overlapping, on_lines, outside;
+    int overlapping, on_lines, on_axes, outside;
   } cases[] = {
       {"<text x=\"10.00\" y=\"20.00\">1: x 1.1250</text>\n<text x=\"14.00\" "
        "y=\"24.00\">2</text>\n",
-       2, 0, 0},
+       2, 0, 0, 0},
       {"<line class=\"walk\" x1=\"0.00\" y1=\"50.00\" x2=\"200.00\" y2=\"50.00\"/>\n<text "
        "x=\"50.00\" y=\"54.00\">3</text>\n",
-       0, 1, 0},
-      {"<circle class=\"point\" cx=\"198.00\" cy=\"50.00\" r=\"5.00\"/>\n", 0, 0, 1},
+       0, 1, 0, 0},
+      {"<line class=\"zero\" x1=\"0.00\" y1=\"50.00\" x2=\"200.00\" y2=\"50.00\"/>\n<text "
+       "x=\"50.00\" y=\"54.00\">2, 3 (inset A)</text>\n",
+       0, 0, 1, 0},
+      {"<rect class=\"frame\" x=\"20.00\" y=\"10.00\" width=\"160.00\" height=\"80.00\"/>\n"
+       "<text x=\"150.00\" y=\"94.00\">4</text>\n<text x=\"50.00\" y=\"50.00\">5</text>\n",
+       0, 0, 1, 0},
+      {"<line class=\"grid\" x1=\"0.00\" y1=\"50.00\" x2=\"200.00\" y2=\"50.00\"/>\n<text "
+       "x=\"50.00\" y=\"54.00\">6</text>\n",
+       0, 0, 0, 0},
+      {"<circle class=\"point\" cx=\"198.00\" cy=\"50.00\" r=\"5.00\"/>\n", 0, 0, 0, 1},
       {"<text class=\"small\" x=\"10.00\" y=\"20.00\">1</text>\n<circle class=\"point\" "
        "cx=\"40.00\" cy=\"50.00\" r=\"5.00\"/>\n",
-       0, 0, 0},
+       0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
@@ -344,7 +356,32 @@ TEST(Layout, TheCollisionCountSeesCollisions) {
         testing::count_collisions(testing::read_drawing(head + c.body + "</svg>\n"));
     EXPECT_EQ(found.overlapping, c.overlapping);
     EXPECT_EQ(found.on_lines, c.on_lines);
+    EXPECT_EQ(found.on_axes, c.on_axes);
     EXPECT_EQ(found.outside, c.outside);
+  }
+}
+
+// y is a distance: a map without a negative y starts at y = 0, so its line through y = 0 is the
+// frame's bottom; one with a negative y keeps room below it.
+TEST(Layout, TheMapStartsAtYZeroWhenNoYIsNegative) {
+  for (const testing::map_case& c : testing::map_cases()) {
+    if (c.function) continue;
+    SCOPED_TRACE(c.name);
+    const coords_file file = parse_coords(c.coords);
+    ASSERT_FALSE(file.error);
+    // A y beyond 10^300 is not drawn, so it does not count.
+    const bool negative =
+        std::any_of(file.locations.begin(), file.locations.end(),
+                    [](const location& place) { return place.y < 0.0 && place.y >= -1e300; });
+    const testing::drawing read = testing::read_drawing(map_picture(file).svg);
+    const auto y_zero = std::find_if(read.zeros.begin(), read.zeros.end(),
+                                     [](const testing::line_part& l) { return l.y1 == l.y2; });
+    ASSERT_NE(y_zero, read.zeros.end()) << "no line through y = 0";
+    if (negative) {
+      EXPECT_LT(y_zero->y1, read.frame.bottom);
+    } else {
+      EXPECT_EQ(y_zero->y1, read.frame.bottom);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // svg_boxes.h — reads back what a picture of survey-map draws, from its SVG text alone: the box of
 // every text (measured with the advance widths of the font the SVG names first), marker and
-// arrowhead, and the lines of the walk and the curve; and counts what collides.
+// arrowhead, the lines of the walk and the curve, and the frame and the lines through zero of the
+// axes; and counts what collides.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,9 @@ struct drawing {
   double width = 0.0, height = 0.0;
   std::vector<area> boxes;
   std::vector<line_part> lines;  // walk and curve
+  std::vector<line_part> axes;   // the sides of the frame and the lines through zero
+  std::vector<line_part> zeros;  // the lines through zero alone
+  area frame{0.0, 0.0, 0.0, 0.0, "frame", false};
 };
 
 inline std::string attribute(const std::string& element, const std::string& name) {
@@ -134,11 +138,20 @@ inline drawing read_drawing(const std::string& svg) {
       std::sscanf(attribute(element, "points").c_str(), "%lf,%lf %lf,%lf %lf,%lf", &corners[0][0],
                   &corners[0][1], &corners[1][0], &corners[1][1], &corners[2][0], &corners[2][1]);
       out.boxes.push_back(triangle_box(corners, "arrowhead"));
+    } else if (element.starts_with("<rect class=\"frame\"")) {
+      const double left = number(element, "x"), top = number(element, "y");
+      const double right = left + number(element, "width");
+      const double bottom = top + number(element, "height");
+      out.frame = area{left, top, right, bottom, "frame", false};
+      out.axes.insert(out.axes.end(),
+                      {line_part{left, top, right, top}, line_part{right, top, right, bottom},
+                       line_part{left, bottom, right, bottom}, line_part{left, top, left, bottom}});
     } else if (element.starts_with("<line")) {
       const std::string style = attribute(element, "class");
-      if (style != "walk" && style != "gap") continue;
       const line_part l{number(element, "x1"), number(element, "y1"), number(element, "x2"),
                         number(element, "y2")};
+      if (style == "zero") out.axes.push_back(l), out.zeros.push_back(l);
+      if (style != "walk" && style != "gap") continue;
       out.lines.push_back(l);
       if (arrow_markers) out.boxes.push_back(marker_arrow(l));
     } else if (element.starts_with("<path class=\"curve\"")) {
@@ -174,9 +187,10 @@ inline bool crosses(const line_part& l, const area& a) {
 struct collisions {
   int overlapping = 0;  // boxes that overlap another box
   int on_lines = 0;     // texts the walk or the curve runs through
+  int on_axes = 0;      // texts the frame or a line through zero runs through
   int outside = 0;      // boxes not wholly inside the picture
   std::vector<std::string> examples;
-  int total() const { return overlapping + on_lines + outside; }
+  int total() const { return overlapping + on_lines + on_axes + outside; }
 };
 
 inline collisions count_collisions(const drawing& d) {
@@ -194,6 +208,11 @@ inline collisions count_collisions(const drawing& d) {
                               [&](const line_part& l) { return crosses(l, a); })) {
       ++c.on_lines;
       if (c.examples.size() < 6) c.examples.push_back(a.what + " sits on the walk or the curve");
+    }
+    if (a.text && std::any_of(d.axes.begin(), d.axes.end(),
+                              [&](const line_part& l) { return crosses(l, a); })) {
+      ++c.on_axes;
+      if (c.examples.size() < 6) c.examples.push_back(a.what + " sits on an axis or the frame");
     }
     if (a.left < 0.0 || a.top < 0.0 || a.right > d.width || a.bottom > d.height) {
       ++c.outside;

@@ -11,7 +11,7 @@ and types each line only after the prompt that asks for it. Checked:
   same coordinate file;
 - Ctrl-C ends the program, and the relay, by SIGINT: the lines read so far are kept;
 - without a terminal the relay runs the program as it is and keeps nothing;
-- make run's script (tools/run-survey.sh) ends a run at a terminal with the line that says where
+- make run's script (tools/run-survey.sh) ends a run at a terminal with the lines that say where
   the answers and the coordinate file are, keeps the answers of the typed run before aside, takes
   answers back from a file, fails on a file it cannot read, and ends a Ctrl-C with 130.
 """
@@ -144,8 +144,9 @@ def private_build(folder):
 
 
 def closing_line(build, answers, scratch):
-    return (f"Answers: {answers}  Coordinates: {scratch}/coords.dat  Run again from the corrected "
-            f"answers: make run BUILD={build} ANSWERS={answers}\r\n").encode()
+    return (f"Answers:     {answers}\r\nCoordinates: {scratch}/coords.dat\r\n"
+            f"Run again from the corrected answers with\r\n"
+            f"  make run BUILD={build} ANSWERS={answers}\r\n").encode()
 
 
 with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as typed, \

@@ -362,8 +362,39 @@ std::string fallback(int error_number) {
          crlf;
 }
 
-TEST_F(WineRuns, BothBuildsShipTheSameMessageFile) {
-  EXPECT_EQ(read_file(windows().build + "/coord.err"), linux_message_file());
+// Text with its line breaks and runs of blanks as single blanks: a phrase however it was wrapped.
+std::string one_spaced(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\r' || c == '\n';
+    if (!blank) {
+      out += c;
+    } else if (!out.empty() && out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+// The Windows build ships the message file with the Windows wordings, the one this build makes
+// beside its own (and checks) in windows-messages/.
+TEST_F(WineRuns, TheWindowsBuildShipsTheWindowsWordings) {
+  EXPECT_EQ(read_file(windows().build + "/coord.err"),
+            read_file(std::string(SURVEY_BUILD_DIR) + "/windows-messages/coord.err"));
+}
+
+// What a Windows student reads when c:\temp is missing: Windows causes, no FIFOs or sockets.
+TEST_F(WineRuns, TheReportOnTheCoordinateFileSpeaksOfWindows) {
+  const outcome w = run_on_windows({.input = one_location,
+                                    .temp_missing = true,
+                                    .message_file = message_file_in::working_directory});
+  EXPECT_EQ(w.run.exit_status, 4);
+  const std::string flowing = one_spaced(w.run.output.substr(0, w.run.output.find("see note 1.1")));
+  for (const char* said : {"the folder c:\\temp is missing", "another program", "standard input"})
+    EXPECT_NE(flowing.find(said), std::string::npos) << said << "\n" << w.run.output;
+  for (const char* unsaid : {"FIFO", "socket", "another user"})
+    EXPECT_EQ(flowing.find(unsaid), std::string::npos) << unsaid << "\n" << w.run.output;
+  EXPECT_NE(w.run.output.find("see note 1.1 on"), std::string::npos) << w.run.output;
 }
 
 TEST_F(WineRuns, GoldenRunGivesTheReviewedBytesOnConsoleAndInFile) {
@@ -908,6 +939,17 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
   EXPECT_EQ(refused.exit_status, 2);
   EXPECT_TRUE(refused.errors.starts_with("survey-map: the output ")) << refused.errors;
   EXPECT_EQ(read_file(coords), golden_file("seven_locations.coords"));
+}
+
+// survey-map.exe --help names the file it reads by default: the survey's c:\temp\coords.dat.
+TEST_F(WineRuns, SurveyMapHelpNamesTheWindowsCoordinateFile) {
+  const run_result help =
+      run_under_wine(windows().scratch(), windows_program("survey-map", {"--help"}));
+  EXPECT_EQ(help.exit_status, 0) << help.errors;
+  const std::string flowing = one_spaced(help.output);
+  EXPECT_NE(flowing.find("default c:\\temp\\coords.dat"), std::string::npos) << help.output;
+  for (const char* unsaid : {"TMPDIR", "/tmp"})
+    EXPECT_EQ(help.output.find(unsaid), std::string::npos) << unsaid << "\n" << help.output;
 }
 
 std::string command_output(const std::string& command) {
