@@ -28,7 +28,8 @@ cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv6
   g++-s390x-linux-gnu)
 # The WebAssembly toolchain, node and npm for it and for the pinned packages (the terminal widget,
 # and puppeteer-core, which drives Debian's chromium and never downloads a browser of its own).
-web_packages=(cmake make g++ emscripten nodejs npm chromium python3)
+web_packages=(cmake make g++ emscripten nodejs npm chromium python3 firefox-esr webkit2gtk-driver xvfb
+  xauth)
 
 case "${1:-test}" in
   program) needed=("${program_packages[@]}") ;;

@@ -10,6 +10,29 @@
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   const CTRL_D = "\x04";
+  const CTRL_R = "\x12";
+  const CTRL_U = "\x15";
+  const CTRL_V = "\x16";
+  const CTRL_W = "\x17";
+  const NEVER_IN_A_LINE = new Set(["\x03", "\x1c", "\x1a", "\x11", "\x13"]);
+
+  // How a character typed is echoed: a control character as a mark a reader sees.
+  function markOf(ch) {
+    const code = ch.codePointAt(0);
+    if (ch === "\t") return ch;
+    if (code < 0x20 || code === 0x7f) return "^" + String.fromCharCode(code ^ 0x40);
+    if (code >= 0x80 && code < 0xa0) return "<" + code.toString(16).toUpperCase() + ">";
+    return ch;
+  }
+
+  // The word erase's word characters, as the line discipline counts them: letters, digits and _,
+  // and every character beyond ASCII except U+05C0..U+05FF (whose first UTF-8 byte the discipline
+  // takes for a sign).
+  function isWordCharacter(ch) {
+    const code = ch.codePointAt(0);
+    if (code < 0x80) return /[A-Za-z0-9_]/.test(ch);
+    return code < 0x5c0 || code > 0x5ff;
+  }
 
   let term = null; // the terminal, once its widget has loaded
   let early = []; // what the program wrote before that
@@ -35,6 +58,7 @@
   // What the tests and the benchmark read: the program's own bytes, the run's outcome.
   const observed = {
     output: [], // every byte the program wrote to its standard streams, in order
+    input: [], // every byte the terminal's lines gave the program, in order
     exitStatus: null,
     runs: 0,
     firstPromptAt: null, // when the terminal first showed the program waiting (ms since navigation)
@@ -44,14 +68,21 @@
     coords: null,
   };
 
-  // The terminal's line editor: what is typed is echoed and edited until Enter; whole lines wait
-  // in a queue until the program asks for one.
+  // The terminal's line editor, the line discipline of a terminal in its usual mode: what is
+  // typed is echoed and edited until Enter; whole lines wait in a queue until the program asks
+  // for one. Erase (Backspace), kill (Ctrl-U), word erase (Ctrl-W), reprint (Ctrl-R), literal
+  // next (Ctrl-V) and end of input (Ctrl-D) are the discipline's; Ctrl-C, Ctrl-\ and Ctrl-Z (a
+  // terminal's signals) and Ctrl-S, Ctrl-Q (its flow control) never reach a line, and do nothing
+  // here. Any other character, a control one too, goes into the line as a terminal passes it on
+  // (Tab, the bytes of an arrow key): a control character is echoed as a visible mark, C0 ones as
+  // the discipline echoes them (^A, ^[), C1 ones as <9B>, so none is carried out by the widget.
   const editor = {
     listening: false,
-    line: [], // the characters of the line being typed
+    line: [], // the line being typed: each character with the columns its echo took
     ready: [], // finished lines as a terminal gives them (ended by LF); an empty one ends the input
     typed: "", // the answers, as a file would hold them
     afterCR: false,
+    literalNext: false,
     waiter: null,
 
     start() {
@@ -60,6 +91,7 @@
       this.ready = [];
       this.typed = "";
       this.afterCR = false;
+      this.literalNext = false;
     },
 
     // A line end written CR LF within one piece of input (pasted, say) is one line end; Enter and
@@ -74,26 +106,67 @@
     key(ch) {
       const afterCR = this.afterCR;
       this.afterCR = ch === "\r";
+      if (this.literalNext) {
+        this.literalNext = false;
+        echo("\b"); // over the ^ that stood for it
+        return this.insert(ch);
+      }
       if (ch === "\n" && afterCR) return;
       if (ch === "\r" || ch === "\n") return this.finish("\n");
-      if (ch === "\x7f" || ch === "\b") return this.erase();
+      if (ch === "\x7f" || ch === "\b") return this.eraseBack(1, () => true);
+      if (ch === CTRL_U) return this.eraseBack(this.line.length, () => true);
+      if (ch === CTRL_W) return this.eraseWord();
       if (ch === CTRL_D) return this.line.length === 0 ? this.endInput() : this.finish("");
-      if (ch < " ") return; // other control keys (Ctrl-C among them) do nothing here
-      this.line.push(ch);
-      term.write(ch);
+      if (ch === CTRL_R) return this.reprint();
+      if (ch === CTRL_V) {
+        this.literalNext = true;
+        return echo("^");
+      }
+      if (NEVER_IN_A_LINE.has(ch)) return;
+      this.insert(ch);
     },
 
-    erase() {
-      if (this.line.length === 0) return;
-      this.line.pop();
-      term.write("\b \b");
+    insert(ch) {
+      const from = column;
+      echo(markOf(ch));
+      this.line.push({ ch, width: column - from });
+    },
+
+    // The last count characters, as the discipline erases them: each one's columns are blanked
+    // (a tab's are only stepped back over).
+    eraseBack(count, keep) {
+      for (let n = 0; n < count && this.line.length > 0; ++n) {
+        const { ch, width } = this.line[this.line.length - 1];
+        if (!keep(ch)) break;
+        this.line.pop();
+        echo(ch === "\t" ? "\b".repeat(width) : "\b \b".repeat(width));
+      }
+    },
+
+    // The discipline's word: trailing characters up to and including a run of word characters.
+    eraseWord() {
+      let seen = false;
+      this.eraseBack(this.line.length, (ch) => {
+        if (isWordCharacter(ch)) seen = true;
+        else if (seen) return false;
+        return true;
+      });
+    },
+
+    reprint() {
+      echo(markOf(CTRL_R) + "\r\n");
+      for (const entry of this.line) {
+        const from = column;
+        echo(markOf(entry.ch));
+        entry.width = column - from;
+      }
     },
 
     // A line ended by Ctrl-D reaches the program as typed.
     finish(lineEnd) {
-      const text = this.line.join("") + lineEnd;
+      const text = this.line.map((entry) => entry.ch).join("") + lineEnd;
       this.line = [];
-      if (lineEnd !== "") term.write("\r\n");
+      if (lineEnd !== "") echo("\r\n");
       this.typed += text;
       this.ready.push(encoder.encode(text));
     },
@@ -121,6 +194,7 @@
       const part = line.subarray(0, count - 1); // room for the CR that goes before the LF
       if (part.length < line.length) this.ready[0] = line.subarray(part.length);
       else this.ready.shift();
+      for (const b of part) observed.input.push(b);
       if (part.length === 0 || part[part.length - 1] !== 0x0a) return resolve(part);
       const ended = new Uint8Array(part.length + 1);
       ended.set(part.subarray(0, part.length - 1));
@@ -147,6 +221,21 @@
     term.focus();
   }
 
+  // The cursor's column as the line discipline counts it (a tab's echo, and its erase, depend on
+  // it): from the program's bytes and the echo alike, one per character, wrapping not counted.
+  let column = 0;
+  function advance(code) {
+    if (code === 0x0a || code === 0x0d) column = 0;
+    else if (code === 0x08) column = Math.max(0, column - 1);
+    else if (code === 0x09) column = (column | 7) + 1;
+    else if (code >= 0x20 && code !== 0x7f && !(code >= 0x80 && code < 0xc0)) column += 1;
+  }
+
+  function echo(text) {
+    for (const ch of text) advance(Math.min(ch.codePointAt(0), 0xc0));
+    term.write(text);
+  }
+
   // The program's bytes reach the terminal as they are; a line feed alone is shown as a new line.
   let lastShown = 0;
   function show(bytes) {
@@ -155,6 +244,7 @@
       if (b === 0x0a && lastShown !== 0x0d) shown.push(0x0d);
       shown.push(b);
       lastShown = b;
+      advance(b);
     }
     if (shown.length === 0) return;
     if (term !== null) term.write(new Uint8Array(shown));
@@ -295,7 +385,9 @@
     statusLine.textContent = "";
     if (term !== null) term.reset();
     lastShown = 0;
+    column = 0;
     observed.output = [];
+    observed.input = [];
     observed.exitStatus = null;
     observed.runs += 1;
     if (answers === null) editor.start();

@@ -36,6 +36,24 @@ const correctedAnswers = completeAnswers;
 const END_OF_INPUT = "\x04";
 const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
 
+// Keys a terminal's line discipline acts on or passes on, in the answers of a complete session.
+// Tab separates numbers, and Backspace steps back over it; Ctrl-U erases the line (a tab in it
+// too); Ctrl-W erases the last word as the discipline counts words (letters and digits: "2.999"
+// loses "999"); a paste holding C1 control characters passes them to the program as bytes.
+const KILL = "\x15";
+const WORD_ERASE = "\x17";
+const PASTE = "\u2398"; // marks a line of keys to be pasted rather than typed
+const restOfSession = ["n", "-1 0.5", "y", "3 2 4", "n", "10 20", "y", "-2.5 -3 -2", "n", "0.1 0.2", ""];
+const editingCases = [
+  { name: "Tab", keys: ["n", "1.125\t2.375", "y", "0.5\t\b 1.5\t2.5", ...restOfSession] },
+  { name: "Ctrl-U", keys: ["n", `9\t9${KILL}1.125 2.375`, "y", `0.5 1.5 2.5 9${KILL}0.5 1.5 2.5`,
+    ...restOfSession] },
+  { name: "Ctrl-W", keys: ["n", `1.125 2.999${WORD_ERASE}375`, "y", `0.5 1.5 2.5 abc${WORD_ERASE}\b`,
+    ...restOfSession] },
+  { name: "C1 paste", keys: [`${PASTE}n\u009b2J\u009d0;title\u009c`, "1.125 2.375", "y", "0.5 1.5 2.5",
+    ...restOfSession], marks: "n<9B>2J<9D>0;title<9C>" },
+];
+
 const results = [];
 function check(name, what, pass, detail = "") {
   results.push({ name, what, pass });
@@ -48,15 +66,23 @@ function freshDir(name) {
   return dir;
 }
 
-// The native program at a terminal, typed at with the same keys (Backspace as DEL).
-function nativeAtTerminal(name, keys) {
+// The native program at a terminal, typed at with the same keys (Backspace as DEL). With streams,
+// also the bytes the terminal's line discipline gave it and those it wrote (under strace).
+function nativeAtTerminal(name, keys, streams = false) {
   const dir = freshDir(name);
   const keysFile = path.join(dir, "keys");
-  fs.writeFileSync(keysFile, keys.map((k) => k.replaceAll("\b", "\x7f")).join("\n") + "\n");
+  fs.writeFileSync(keysFile, keys.map((k) => k.replaceAll("\b", "\x7f").replace(PASTE, ""))
+    .join("\n") + "\n");
+  const streamsFile = path.join(dir, "streams.json");
   const run = spawnSync("python3", [path.join(here, "terminal_session.py"), nativeProgram, dir,
-    keysFile], { env: { ...process.env, PATH: `${nativeBuild}:${process.env.PATH}` },
-    maxBuffer: 1 << 24 });
-  return { transcript: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
+    keysFile, ...(streams ? [streamsFile] : [])],
+    { env: { ...process.env, PATH: `${nativeBuild}:${process.env.PATH}` }, maxBuffer: 1 << 24 });
+  const result = { transcript: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
+  if (streams && fs.existsSync(streamsFile)) {
+    const { input, output } = JSON.parse(fs.readFileSync(streamsFile, "utf8"));
+    Object.assign(result, { input: Buffer.from(input, "hex"), output: Buffer.from(output, "hex") });
+  }
+  return result;
 }
 
 // The native program with its standard input redirected from a file.
@@ -89,25 +115,43 @@ async function waitFor(page, predicate, what, timeout = 60000) {
   }
 }
 
+// A line of keys typed, or pasted (with its Enter) when it begins with PASTE; false when the run
+// has ended instead of waiting for it.
 async function typeLine(page, keys) {
-  await waitFor(page, () => window.surveyPage.waiting(), "the program to wait for a line");
+  await waitFor(page, () => window.surveyPage.waiting() || window.surveyPage.observed.exitStatus !== null,
+    "the program to wait for a line");
+  if (!(await page.evaluate(() => window.surveyPage.waiting()))) return false;
   await page.evaluate(() => window.surveyPage.settled());
-  for (const key of keys) {
-    if (key === "\b") await page.keyboard.press("Backspace");
-    else if (key === END_OF_INPUT) await pressEndOfInput(page);
-    else await page.keyboard.type(key);
+  if (keys.startsWith(PASTE)) return paste(page, keys.slice(PASTE.length) + "\r").then(() => true);
+  const pressed = { "\b": "Backspace", "\t": "Tab" };
+  const withControl = { [END_OF_INPUT]: "KeyD", [KILL]: "KeyU", [WORD_ERASE]: "KeyW" };
+  for (const key of keys.split(/([\b\t\x04\x15\x17])/)) {
+    if (key in pressed) await page.keyboard.press(pressed[key]);
+    else if (key in withControl) await pressWithControl(page, withControl[key]);
+    else if (key !== "") await page.keyboard.type(key);
   }
   if (!keys.endsWith(END_OF_INPUT)) await page.keyboard.press("Enter");
+  return true;
 }
 
-async function pressEndOfInput(page) {
+async function pressWithControl(page, code) {
   await page.keyboard.down("Control");
-  await page.keyboard.press("KeyD");
+  await page.keyboard.press(code);
   await page.keyboard.up("Control");
 }
 
+// Text pasted into the terminal, as the browser hands a paste to it.
+async function paste(page, text) {
+  await page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    document.querySelector("#terminal textarea").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
 async function typeSession(page, keys) {
-  for (const line of keys) await typeLine(page, line);
+  for (const line of keys) if (!(await typeLine(page, line))) break;
   await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run to end");
 }
 
@@ -249,12 +293,7 @@ async function main() {
     // A whole session pasted at once, its lines ended by CR LF: one line end each.
     await page.click("#start-over");
     await waitFor(page, () => window.surveyPage.waiting(), "the first prompt");
-    await page.evaluate((text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      document.querySelector("#terminal textarea").dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    }, completeAnswers.replaceAll("\n", "\r\n"));
+    await paste(page, completeAnswers.replaceAll("\n", "\r\n"));
     await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the pasted run");
     const pasted = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
       [...window.surveyPage.observed.coords]]);
@@ -262,6 +301,37 @@ async function main() {
     check("pasted block (CR LF)", "answers, coords.dat and exit status vs the typed session",
       pasted[0] === 0 && sameBytes(pasted[1], native.coords) && pastedAnswers === completeAnswers,
       JSON.stringify(pastedAnswers));
+
+    // Line editing: the bytes the program is given and writes, its file and exit status, and the
+    // terminal's text, each as the native program's at a pseudo-terminal given the same keys. A
+    // control character shows as a mark, and what the widget would carry out is not.
+    for (const { name, keys, marks } of editingCases) {
+      await page.click("#start-over");
+      await typeSession(page, keys);
+      const nativeRun = nativeAtTerminal(`keys-${name}`, keys, true);
+      const [input, output, exitStatus, coordsMade, text] = await page.evaluate(() => {
+        const seen = window.surveyPage.observed;
+        return [seen.input, seen.output, seen.exitStatus, seen.coords && [...seen.coords],
+          window.surveyPage.screenText()];
+      });
+      check(`keys: ${name}`, "bytes given to the program vs native at a pseudo-terminal",
+        sameBytes(input, nativeRun.input), `page ${JSON.stringify(Buffer.from(input).toString())}` +
+          `\n      native ${JSON.stringify(nativeRun.input?.toString())}`);
+      check(`keys: ${name}`, "program's output, coords.dat and exit status vs native",
+        sameBytes(output, nativeRun.output) && sameBytes(coordsMade, nativeRun.coords) &&
+          exitStatus === nativeRun.status && exitStatus === 0,
+        `exit ${exitStatus} vs ${nativeRun.status}, ${output.length} vs ${nativeRun.output?.length} bytes`);
+      if (marks === undefined) {
+        check(`keys: ${name}`, "terminal text vs native at a pseudo-terminal",
+          text === (await rendered(page, nativeRun.transcript)), text);
+      } else {
+        // The screen as the native one's when the line holds only its first character.
+        const plain = nativeAtTerminal(`keys-${name}-plain`, [marks[0], ...keys.slice(1)]);
+        check(`keys: ${name}`, "control characters shown as marks, nothing else on screen changed",
+          text.includes(marks) && text.replace(marks, marks[0]) === (await rendered(page, plain.transcript)),
+          text);
+      }
+    }
 
     // The same page served over HTTP: a whole typed session gives the same file.
     const server = await serve(pageDir);
