@@ -369,6 +369,12 @@
       const { drawn, picture } = await drawMap(coords);
       if (drawn) {
         observed.mapBytes = picture;
+        const mapLink = document.createElement("a");
+        mapLink.id = "map-link";
+        mapLink.download = "map.svg";
+        mapLink.textContent = "map.svg";
+        downloadUrl(mapLink, picture);
+        fileLine.append(", its map: ", mapLink);
         mapBox.innerHTML = decoder.decode(picture);
       } else {
         mapBox.textContent = "No map: " + decoder.decode(picture);

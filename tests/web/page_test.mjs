@@ -240,6 +240,10 @@ async function main() {
     const inline = await page.evaluate(() => document.querySelector("#map > svg") !== null);
     check("complete session", "map SVG bytes vs survey-map's for that file, shown inline",
       sameBytes(mapBytes, nativeSvg) && inline, `${mapBytes.length} vs ${nativeSvg.length} bytes`);
+    const mapFile = await download(page, client, "#map-link", "map-download");
+    check("complete session", "downloaded map.svg byte for byte vs survey-map's for that file",
+      mapFile.file === "map.svg" && sameBytes(mapFile.bytes, nativeSvg),
+      `file ${mapFile.file}, ${mapFile.bytes?.length} vs ${nativeSvg.length} bytes`);
     const answers = await page.$eval("#answers", (a) => a.value);
     check("complete session", "answers box holds the corrected lines", answers === completeAnswers,
       JSON.stringify(answers));
