@@ -80,7 +80,7 @@
     listening: false,
     line: [], // the line being typed: each character with the columns its echo took
     ready: [], // finished lines as a terminal gives them (ended by LF); an empty one ends the input
-    typed: "", // the answers, as a file would hold them
+    lastReadEnded: false, // whether the program's last read met the end of the input
     afterCR: false,
     literalNext: false,
     waiter: null,
@@ -89,7 +89,7 @@
       this.listening = true;
       this.line = [];
       this.ready = [];
-      this.typed = "";
+      this.lastReadEnded = false;
       this.afterCR = false;
       this.literalNext = false;
     },
@@ -167,12 +167,20 @@
       const text = this.line.map((entry) => entry.ch).join("") + lineEnd;
       this.line = [];
       if (lineEnd !== "") echo("\r\n");
-      this.typed += text;
       this.ready.push(encoder.encode(text));
     },
 
     endInput() {
       this.ready.push(new Uint8Array(0));
+    },
+
+    // The answers, as a file would hold them: the lines the program read, without the one that
+    // ended its closing pause (every run at the terminal that ends by itself pauses).
+    answers() {
+      const text = decoder.decode(new Uint8Array(observed.input));
+      if (this.lastReadEnded || text === "") return text;
+      const lastLineEnd = text.lastIndexOf("\n", text.length - 2);
+      return text.slice(0, lastLineEnd + 1);
     },
 
     // The next line, or as much of it as count bytes hold, as the POSIX console gives it: a line
@@ -195,6 +203,7 @@
       if (part.length < line.length) this.ready[0] = line.subarray(part.length);
       else this.ready.shift();
       for (const b of part) observed.input.push(b);
+      this.lastReadEnded = part.length === 0;
       if (part.length === 0 || part[part.length - 1] !== 0x0a) return resolve(part);
       const ended = new Uint8Array(part.length + 1);
       ended.set(part.subarray(0, part.length - 1));
@@ -249,6 +258,30 @@
     if (shown.length === 0) return;
     if (term !== null) term.write(new Uint8Array(shown));
     else early.push(new Uint8Array(shown));
+  }
+
+  // The survey's locations (the bounds of its arrays).
+  const LOCATIONS = 7;
+
+  // After a run that a bad or missing answer ended: where it stopped and what the answers box
+  // still lacks, read from the program's own words (its report names the note and the line of
+  // the input; each finished location says "Complete!").
+  function retryAdvice(code, text) {
+    const note = /see\s+note\s+(\d+)\.(\d+)/.exec(text);
+    if (code === 0 || note === null || note[1] !== "3") return "";
+    const at = Math.min((text.match(/Writing coordinate set +\d+\.\.\. Complete!/g) ?? []).length + 1,
+      LOCATIONS);
+    const locations = (from) =>
+      from === LOCATIONS ? `location ${from}` : `locations ${from} to ${LOCATIONS}`;
+    const rest = at < LOCATIONS ? `, then add the answers for ${locations(at + 1)}` : "";
+    if (note[2] === "2") {
+      return `The answers ran out at location ${at} of ${LOCATIONS}: add what location ${at} ` +
+        `still lacks${rest}, and run again.`;
+    }
+    const line = /RECORD=(\d+)/.exec(text);
+    const which = line === null ? "the line" : `line ${line[1]}`;
+    return `The run ended at location ${at} of ${LOCATIONS}: correct ${which} of your answers` +
+      `${rest}, and run again.`;
   }
 
   function statusInWords(code) {
@@ -383,6 +416,8 @@
     if (typed !== null) answersBox.value = typed;
     downloadUrl(answersLink, encoder.encode(answersBox.value));
     statusLine.textContent = statusInWords(code);
+    document.getElementById("retry").textContent = retryAdvice(code,
+      decoder.decode(new Uint8Array(observed.output)));
     after.hidden = false;
   }
 
@@ -400,7 +435,7 @@
     if (term !== null) term.focus();
     const { code, module } = await runProgram(answers);
     editor.listening = false;
-    await showResults(code, module, answers === null ? editor.typed : null);
+    await showResults(code, module, answers === null ? editor.answers() : null);
     await settled();
     observed.exitStatus = code;
   }

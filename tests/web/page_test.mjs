@@ -31,7 +31,8 @@ const completeAnswers = "n\n1.125 2.375\ny\n0.5 1.5 2.5\nn\n-1 0.5\ny\n3 2 4\nn\
   "-2.5 -3 -2\nn\n0.1 0.2\n\n";
 // Letters where a number belongs end the run with the report.
 const illegalKeys = ["n", "1.125 2.375", "y", "abc", ""];
-const correctedAnswers = completeAnswers;
+// A typo at the sixth location, a stray letter after its last number.
+const typoKeys = [...completeKeys.slice(0, 11), "-2.5 -3 -2q", ""];
 // The end-of-input key at the start of a line, after one location.
 const END_OF_INPUT = "\x04";
 const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
@@ -105,6 +106,24 @@ function nativeMapOf(coords, name) {
   return fs.readFileSync(svg);
 }
 
+// The answers box after a run that ended early, edited as the page's advice says, with the lines
+// of the complete session (two a location): "correct line R" takes its line, "add what location
+// L still lacks" its lines after those in the box, "add the answers for locations A to B" theirs.
+// null when the advice says none of these.
+const completeLines = completeAnswers.split("\n").slice(0, 14);
+function followAdvice(box, advice) {
+  const said = /^The (?:run ended|answers ran out) at location (\d) of 7: (?:correct line (\d+) of your answers)?(?:add what location (\d) still lacks)?(?:, then add the answers for locations? (\d)(?: to (\d))?)?, (?:and|then) run again\.$/.exec(advice);
+  if (said === null || (said[2] === undefined && said[3] === undefined)) return null;
+  let lines = box.split("\n");
+  if (lines[lines.length - 1] === "") lines.pop();
+  if (said[2] !== undefined) lines[Number(said[2]) - 1] = completeLines[Number(said[2]) - 1];
+  if (said[3] !== undefined) lines = lines.concat(completeLines.slice(lines.length, 2 * Number(said[3])));
+  if (said[4] !== undefined) {
+    lines = lines.concat(completeLines.slice(2 * (Number(said[4]) - 1), 2 * Number(said[5] ?? said[4])));
+  }
+  return lines.join("\n") + "\n";
+}
+
 const sameBytes = (a, b) => a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
 async function waitFor(page, predicate, what, timeout = 60000) {
@@ -148,6 +167,26 @@ async function paste(page, text) {
     document.querySelector("#terminal textarea").dispatchEvent(
       new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
   }, text);
+}
+
+// The answers box edited as the page's advice after an early end says; null (a failed check) when
+// the advice cannot be followed or does not lead to the complete session's answers.
+async function followPageAdvice(page, name) {
+  const [box, advice] = await page.evaluate(() => [document.getElementById("answers").value,
+    document.getElementById("retry").textContent]);
+  const followed = followAdvice(box, advice);
+  check(name, "the page says where the run stopped; doing as it says gives the complete answers",
+    followed === completeLines.join("\n") + "\n", `${JSON.stringify(advice)}\n      box ${JSON.stringify(box)}`);
+  return followed;
+}
+
+async function runAgain(page, answers) {
+  await page.$eval("#answers", (box, text) => {
+    box.value = text;
+    box.dispatchEvent(new Event("input"));
+  }, answers);
+  await page.click("#run-again");
+  await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
 }
 
 async function typeSession(page, keys) {
@@ -245,8 +284,8 @@ async function main() {
       mapFile.file === "map.svg" && sameBytes(mapFile.bytes, nativeSvg),
       `file ${mapFile.file}, ${mapFile.bytes?.length} vs ${nativeSvg.length} bytes`);
     const answers = await page.$eval("#answers", (a) => a.value);
-    check("complete session", "answers box holds the corrected lines", answers === completeAnswers,
-      JSON.stringify(answers));
+    check("complete session", "answers box holds the corrected lines, without the one ending the pause",
+      answers === completeLines.join("\n") + "\n", JSON.stringify(answers));
     await page.screenshot({ path: path.join(pageDir, "screenshot.png"), fullPage: true });
 
     // A session ended by an illegal answer.
@@ -263,13 +302,9 @@ async function main() {
       illegalStatus[0] === 4 && nativeIllegal.status === 4 &&
         illegalStatus[1].includes("exit status 4"), String(illegalStatus));
 
-    // The answers corrected in the box, run again, and downloaded.
-    await page.$eval("#answers", (box, text) => {
-      box.value = text;
-      box.dispatchEvent(new Event("input"));
-    }, correctedAnswers);
-    await page.click("#run-again");
-    await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
+    // The answers corrected in the box as the page says, run again, and downloaded.
+    const correctedAnswers = await followPageAdvice(page, "illegal answer");
+    await runAgain(page, correctedAnswers ?? "");
     const answersFile = await download(page, client, "#answers-link", "answers-download");
     check("run again", "downloaded answers.txt is the edited box", answersFile.file === "answers.txt" &&
       answersFile.bytes?.toString() === correctedAnswers, String(answersFile.file));
@@ -293,6 +328,24 @@ async function main() {
     check("Ctrl-D at a line start", "terminal text and exit status vs native program at a terminal",
       endedScreen === (await rendered(page, nativeEnded.transcript)) &&
         endedStatus === nativeEnded.status && endedStatus !== 0, `${endedStatus}\n${endedScreen}`);
+    await runAgain(page, (await followPageAdvice(page, "Ctrl-D at a line start")) ?? "");
+    const endedAgain = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords]]);
+    check("Ctrl-D at a line start", "run again as the page said: exit status 0, coords.dat of the complete session",
+      endedAgain[0] === 0 && sameBytes(endedAgain[1], native.coords), String(endedAgain[0]));
+
+    // A typo at the sixth location: the page asks for the line corrected and location 7 added.
+    await page.click("#start-over");
+    await typeSession(page, typoKeys);
+    const typoCorrected = await followPageAdvice(page, "typo at location 6");
+    check("typo at location 6", "the page asks for line 12 and location 7",
+      (await page.$eval("#retry", (p) => p.textContent)) === "The run ended at location 6 of 7: " +
+        "correct line 12 of your answers, then add the answers for location 7, and run again.");
+    await runAgain(page, typoCorrected ?? "");
+    const typoAgain = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords]]);
+    check("typo at location 6", "run again as the page said: exit status 0, coords.dat of the complete session",
+      typoAgain[0] === 0 && sameBytes(typoAgain[1], native.coords), String(typoAgain[0]));
 
     // A whole session pasted at once, its lines ended by CR LF: one line end each.
     await page.click("#start-over");
@@ -303,7 +356,8 @@ async function main() {
       [...window.surveyPage.observed.coords]]);
     const pastedAnswers = await page.$eval("#answers", (a) => a.value);
     check("pasted block (CR LF)", "answers, coords.dat and exit status vs the typed session",
-      pasted[0] === 0 && sameBytes(pasted[1], native.coords) && pastedAnswers === completeAnswers,
+      pasted[0] === 0 && sameBytes(pasted[1], native.coords) &&
+        pastedAnswers === completeLines.join("\n") + "\n",
       JSON.stringify(pastedAnswers));
 
     // Line editing: the bytes the program is given and writes, its file and exit status, and the
