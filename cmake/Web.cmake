@@ -57,15 +57,24 @@ target_link_options(survey_map_page PRIVATE -fexceptions -sENVIRONMENT=web -sSIN
   -sMODULARIZE=1 -sEXPORT_NAME=createSurveyMap -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_draw_coordinate_file,_picture_bytes,_picture_length,_malloc,_free)
 
-# The page: its own files, the terminal widget from the pinned npm packages, and the two scripts.
+# The README's notes on the reports, for the page to show beside a report, made from the README.
+set(notes_script ${PROJECT_BINARY_DIR}/survey_notes.js)
+add_custom_command(OUTPUT ${notes_script}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
+          ${PROJECT_SOURCE_DIR}/README.md ${notes_script}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
+  VERBATIM)
+
+# The page: its own files, the terminal widget from the pinned npm packages, and the scripts.
 set(xterm_dir ${web_dir}/node_modules/@xterm/xterm)
 add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SURVEY_PAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
           ${xterm_dir}/lib/xterm.js ${xterm_dir}/css/xterm.css
           $<TARGET_FILE_DIR:survey_page>/survey_page.js $<TARGET_FILE_DIR:survey_page>/survey_code.js
-          $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${SURVEY_PAGE_DIR}
-  DEPENDS survey_page survey_map_page ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
+          $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${notes_script} ${SURVEY_PAGE_DIR}
+  DEPENDS survey_page survey_map_page ${notes_script} ${web_dir}/index.html ${web_dir}/page.js
+          ${web_dir}/style.css
   VERBATIM)
 
 # The web tests (make web-test): the node build against the native program, and the page in

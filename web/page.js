@@ -284,6 +284,29 @@
       `${rest}, and run again.`;
   }
 
+  // The note a report names, in the README's words (survey_notes.js, made from the README), its
+  // `code` spans as code; loaded when a report first names one.
+  let notes = null;
+  async function showNote(text) {
+    const box = document.getElementById("note");
+    box.hidden = true;
+    const named = /see\s+note\s+(\d+\.\d+)/.exec(text);
+    if (named === null) return;
+    if (notes === null) notes = loadScript("survey_notes.js").then(() => surveyNotes);
+    const note = (await notes)[named[1]];
+    if (note === undefined) return;
+    document.getElementById("note-title").textContent = note.title;
+    const paragraph = document.getElementById("note-text");
+    paragraph.textContent = "";
+    note.text.split("`").forEach((part, i) => {
+      if (i % 2 === 0) return paragraph.append(part);
+      const code = document.createElement("code");
+      code.textContent = part;
+      paragraph.append(code);
+    });
+    box.hidden = false;
+  }
+
   function statusInWords(code) {
     if (code === 0) return "The run ended normally (exit status 0).";
     if (code === 4) return "The run ended with an error report (exit status 4).";
@@ -416,13 +439,15 @@
     if (typed !== null) answersBox.value = typed;
     downloadUrl(answersLink, encoder.encode(answersBox.value));
     statusLine.textContent = statusInWords(code);
-    document.getElementById("retry").textContent = retryAdvice(code,
-      decoder.decode(new Uint8Array(observed.output)));
+    const written = decoder.decode(new Uint8Array(observed.output));
+    document.getElementById("retry").textContent = retryAdvice(code, written);
+    await showNote(written);
     after.hidden = false;
   }
 
   async function run(answers) {
     after.hidden = true;
+    document.getElementById("note").hidden = true;
     statusLine.textContent = "";
     if (term !== null) term.reset();
     lastShown = 0;

@@ -1,7 +1,7 @@
 // page_test.mjs — the built page in a real (headless) Chromium, typed at as a student types, held
 // against the native program given the same answers: the terminal's text, the downloaded
 // coordinate file, the map, a run ended by an illegal answer and the run again with corrected
-// answers. Leaves a screenshot of the finished page in the page's folder.
+// answers. Leaves screenshots of the finished page and of a report in the page's folder.
 //
 // usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
 import { spawnSync } from "node:child_process";
@@ -122,6 +122,26 @@ function followAdvice(box, advice) {
     lines = lines.concat(completeLines.slice(2 * (Number(said[4]) - 1), 2 * Number(said[5] ?? said[4])));
   }
   return lines.join("\n") + "\n";
+}
+
+// A note of the README as a reader reads it: its item's lines up to the next item, a blank line
+// or a remark, without the mark-up.
+function readmeNote(id) {
+  const lines = fs.readFileSync(path.join(here, "../../README.md"), "utf8").split("\n");
+  const first = lines.findIndex((line) => line.startsWith(`- **Note ${id},`));
+  if (first < 0) return null;
+  let end = first + 1;
+  while (end < lines.length && /^  \S/.test(lines[end]) && !lines[end].trim().startsWith("<!--")) ++end;
+  return lines.slice(first, end).join(" ").replace(/^- /, "").replace(/\*\*|`/g, "")
+    .replace(/\s+/g, " ").trim();
+}
+
+// The note shown beside the report, as a reader reads it; null when none is shown.
+function shownNote(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById("note");
+    return box.hidden ? null : box.innerText.replace(/\s+/g, " ").trim();
+  });
 }
 
 const sameBytes = (a, b) => a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
@@ -302,6 +322,11 @@ async function main() {
       illegalStatus[0] === 4 && nativeIllegal.status === 4 &&
         illegalStatus[1].includes("exit status 4"), String(illegalStatus));
 
+    const illegalNote = await shownNote(page);
+    check("illegal answer", "note 3.4 shown under the terminal in the README's words",
+      illegalNote !== null && illegalNote === readmeNote("3.4") && illegalScreen.includes("see note 3.4"),
+      `${illegalNote}\n      README: ${readmeNote("3.4")}`);
+
     // The answers corrected in the box as the page says, run again, and downloaded.
     const correctedAnswers = await followPageAdvice(page, "illegal answer");
     await runAgain(page, correctedAnswers ?? "");
@@ -338,6 +363,10 @@ async function main() {
     await page.click("#start-over");
     await typeSession(page, typoKeys);
     const typoCorrected = await followPageAdvice(page, "typo at location 6");
+    await page.screenshot({ path: path.join(pageDir, "screenshot-report.png"), fullPage: true });
+    const typoNote = await shownNote(page);
+    check("typo at location 6", "note 3.5 shown under the terminal in the README's words",
+      typoNote !== null && typoNote === readmeNote("3.5"), `${typoNote}\n      README: ${readmeNote("3.5")}`);
     check("typo at location 6", "the page asks for line 12 and location 7",
       (await page.$eval("#retry", (p) => p.textContent)) === "The run ended at location 6 of 7: " +
         "correct line 12 of your answers, then add the answers for location 7, and run again.");
@@ -346,6 +375,8 @@ async function main() {
       [...window.surveyPage.observed.coords]]);
     check("typo at location 6", "run again as the page said: exit status 0, coords.dat of the complete session",
       typoAgain[0] === 0 && sameBytes(typoAgain[1], native.coords), String(typoAgain[0]));
+    check("typo at location 6", "after the complete run again, no note is shown",
+      (await shownNote(page)) === null);
 
     // A whole session pasted at once, its lines ended by CR LF: one line end each.
     await page.click("#start-over");
