@@ -23,7 +23,8 @@ add_executable(survey_page ${web_dir}/main.cpp)
 target_link_libraries(survey_page PRIVATE survey_core browser_console)
 target_link_options(survey_page PRIVATE ${web_program_options} -sENVIRONMENT=web
   -sMODULARIZE=1 -sEXPORT_NAME=createSurvey -sEXPORTED_RUNTIME_METHODS=FS
-  "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err")
+  "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err" "SHELL:--post-js ${web_dir}/exit_in_wait.js")
+set_property(TARGET survey_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/exit_in_wait.js)
 add_custom_command(TARGET survey_page POST_BUILD
   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/wasm_as_script.py
           $<TARGET_FILE_DIR:survey_page>/survey_page.wasm surveyProgramCode

@@ -4,21 +4,19 @@
 // answers. Leaves screenshots of the finished page and of a report in the page's folder.
 //
 // usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
-import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { PASTE, nativeRuns, sameBytes } from "./native_program.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "../../web/package.json"));
 const puppeteer = require("puppeteer-core");
 
 const [pageDir, nativeBuild] = process.argv.slice(2).map((p) => path.resolve(p));
-const nativeProgram = path.join(nativeBuild, "survey");
-const nativeMap = path.join(nativeBuild, "survey-map");
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "survey-page-test-"));
 
 // A complete session; the second line is typed with two slips that Backspace corrects, the last
@@ -43,7 +41,6 @@ const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
 // loses "999"); a paste holding C1 control characters passes them to the program as bytes.
 const KILL = "\x15";
 const WORD_ERASE = "\x17";
-const PASTE = "\u2398"; // marks a line of keys to be pasted rather than typed
 const restOfSession = ["n", "-1 0.5", "y", "3 2 4", "n", "10 20", "y", "-2.5 -3 -2", "n", "0.1 0.2", ""];
 const editingCases = [
   { name: "Tab", keys: ["n", "1.125\t2.375", "y", "0.5\t\b 1.5\t2.5", ...restOfSession] },
@@ -61,50 +58,8 @@ function check(name, what, pass, detail = "") {
   console.log(`${pass ? "PASS" : "FAIL"}  ${name}: ${what}${pass || !detail ? "" : "\n      " + detail}`);
 }
 
-function freshDir(name) {
-  const dir = path.join(scratch, name);
-  fs.mkdirSync(dir);
-  return dir;
-}
-
-// The native program at a terminal, typed at with the same keys (Backspace as DEL). With streams,
-// also the bytes the terminal's line discipline gave it and those it wrote (under strace).
-function nativeAtTerminal(name, keys, streams = false) {
-  const dir = freshDir(name);
-  const keysFile = path.join(dir, "keys");
-  fs.writeFileSync(keysFile, keys.map((k) => k.replaceAll("\b", "\x7f").replace(PASTE, ""))
-    .join("\n") + "\n");
-  const streamsFile = path.join(dir, "streams.json");
-  const run = spawnSync("python3", [path.join(here, "terminal_session.py"), nativeProgram, dir,
-    keysFile, ...(streams ? [streamsFile] : [])],
-    { env: { ...process.env, PATH: `${nativeBuild}:${process.env.PATH}` }, maxBuffer: 1 << 24 });
-  const result = { transcript: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
-  if (streams && fs.existsSync(streamsFile)) {
-    const { input, output } = JSON.parse(fs.readFileSync(streamsFile, "utf8"));
-    Object.assign(result, { input: Buffer.from(input, "hex"), output: Buffer.from(output, "hex") });
-  }
-  return result;
-}
-
-// The native program with its standard input redirected from a file.
-function nativeFromFile(name, answersFile) {
-  const dir = freshDir(name);
-  const run = spawnSync(nativeProgram, [], { cwd: dir, input: fs.readFileSync(answersFile),
-    env: { ...process.env, TMPDIR: dir, PATH: `${nativeBuild}:${process.env.PATH}` } });
-  return { output: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
-}
-
-function readIfAny(file) {
-  return fs.existsSync(file) ? fs.readFileSync(file) : null;
-}
-
-function nativeMapOf(coords, name) {
-  const dir = freshDir(name);
-  fs.writeFileSync(path.join(dir, "coords.dat"), coords);
-  const svg = path.join(dir, "coords.svg");
-  spawnSync(nativeMap, [path.join(dir, "coords.dat"), "-o", svg]);
-  return fs.readFileSync(svg);
-}
+const { freshDir, atTerminal: nativeAtTerminal, fromFile: nativeFromFile, mapOf: nativeMapOf } =
+  nativeRuns(nativeBuild, scratch);
 
 // The answers box after a run that ended early, edited as the page's advice says, with the lines
 // of the complete session (two a location): "correct line R" takes its line, "add what location
@@ -144,7 +99,6 @@ function shownNote(page) {
   });
 }
 
-const sameBytes = (a, b) => a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
 async function waitFor(page, predicate, what, timeout = 60000) {
   try {
