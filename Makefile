@@ -114,7 +114,8 @@ web: web-deps configure
 		-DSURVEY_PAGE_DIR="$(CURDIR)/$(WEB_PAGE)" -DSURVEY_NATIVE_BUILD="$(CURDIR)/$(BUILD)" >/dev/null
 	@$(WEB_ENV) cmake --build $(WASM_BUILD) -j $(JOBS)
 
-# The node build against the native program, and the page in headless Chromium.
+# The node build against the native program, the page in headless Chromium, and a typed session
+# in Chromium, Firefox ESR and WebKitGTK (under Xvfb).
 web-test: web
 	@cmake --build $(BUILD) -j $(JOBS) --target survey survey-map message_file e2e_tests
 	@ctest --test-dir $(WASM_BUILD) --output-on-failure

@@ -78,8 +78,9 @@ add_custom_target(web_page ALL
           ${web_dir}/style.css
   VERBATIM)
 
-# The web tests (make web-test): the node build against the native program, and the page in
-# headless Chromium. They need the native build's program, map tool and end-to-end tests.
+# The web tests (make web-test): the node build against the native program, the page in headless
+# Chromium, and a typed session in Chromium, Firefox ESR and WebKitGTK's MiniBrowser. They need
+# the native build's program, map tool and end-to-end tests.
 enable_testing()
 add_test(NAME web.node_build_matches_native
          COMMAND ${CMAKE_COMMAND} -E env SURVEY_SECOND_BINARY=${node_dir}/survey
@@ -87,4 +88,8 @@ add_test(NAME web.node_build_matches_native
 add_test(NAME web.page_in_chromium
          COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.mjs ${SURVEY_PAGE_DIR}
                  ${SURVEY_NATIVE_BUILD})
-set_tests_properties(web.node_build_matches_native web.page_in_chromium PROPERTIES TIMEOUT 900)
+add_test(NAME web.page_in_three_engines
+         COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/engines_test.mjs ${SURVEY_PAGE_DIR}
+                 ${SURVEY_NATIVE_BUILD})
+set_tests_properties(web.node_build_matches_native web.page_in_chromium web.page_in_three_engines
+                     PROPERTIES TIMEOUT 900)

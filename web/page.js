@@ -65,6 +65,7 @@
     firstWaitAt: null, // when the program first waited for a line, terminal or not
     terminalOpenAt: null, // when the terminal widget was ready for the program's bytes
     mapBytes: null,
+    uncaught: [], // errors that nothing in the page caught, as the page saw them
     coords: null,
   };
 
@@ -359,11 +360,15 @@
   function isExitStatus(reason) {
     return reason !== null && typeof reason === "object" && reason.name === "ExitStatus";
   }
+  // Any other error that nothing caught is kept for the tests (where the browser's driver cannot
+  // report them itself).
   window.addEventListener("unhandledrejection", (e) => {
     if (isExitStatus(e.reason)) e.preventDefault();
+    else observed.uncaught.push("unhandled rejection: " + String(e.reason?.message ?? e.reason));
   });
   window.addEventListener("error", (e) => {
     if (isExitStatus(e.error)) e.preventDefault();
+    else observed.uncaught.push(String(e.message));
   });
 
   function coordinateFile(module) {
