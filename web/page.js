@@ -220,9 +220,53 @@
     });
   }
 
+  // The terminal keeps its 80 columns on any screen, as a console does: where they do not fit at
+  // the usual size (a phone), the font is made smaller until they do, so that the program's lines
+  // stay whole and nothing scrolls sideways. The page can still be zoomed to read them.
+  const COLUMNS = 80;
+  const FONT_SIZE = 15;
+  function fitTerminal() {
+    const box = document.getElementById("terminal");
+    const style = getComputedStyle(box);
+    const room = box.parentElement.clientWidth - parseFloat(style.paddingLeft) -
+      parseFloat(style.paddingRight);
+    const screen = () => term.element.querySelector(".xterm-screen").getBoundingClientRect().width;
+    let size = FONT_SIZE;
+    term.options.fontSize = size;
+    if (screen() <= room) return;
+    size = Math.floor(((size * room) / screen()) * 4) / 4;
+    term.options.fontSize = size;
+    // The widget rounds its cells to device pixels: the last quarter points are found by trying.
+    while (screen() > room && size > 4) {
+      size -= 0.25;
+      term.options.fontSize = size;
+    }
+  }
+
+  // An on-screen keyboard sends its text in compositions (a word at a time, shown in the
+  // keyboard's own strip until it is committed) rather than as key presses. The page takes each
+  // committed text itself, as typed, and empties the widget's hidden text box after it: the
+  // widget's own reading of that box goes by positions in it, which a keyboard that starts the
+  // next word elsewhere in the box leaves wrong. At the target, these listeners run before the
+  // widget's.
+  function readCompositions(input) {
+    const hide = (e) => e.stopImmediatePropagation();
+    input.addEventListener("compositionstart", hide, true);
+    input.addEventListener("compositionupdate", hide, true);
+    input.addEventListener("compositionend", (e) => {
+      e.stopImmediatePropagation();
+      input.value = "";
+      if (e.data) editor.feed(e.data);
+    }, true);
+  }
+
   function openTerminal() {
-    term = new Terminal({ cols: 80, rows: 30, scrollback: 5000, cursorBlink: true });
+    term = new Terminal({ cols: COLUMNS, rows: 30, scrollback: 5000, cursorBlink: true,
+      fontSize: FONT_SIZE });
     term.open(document.getElementById("terminal"));
+    fitTerminal();
+    window.addEventListener("resize", fitTerminal);
+    readCompositions(term.textarea);
     term.onData((data) => editor.feed(data));
     observed.terminalOpenAt = performance.now();
     for (const bytes of early) term.write(bytes);
@@ -414,6 +458,7 @@
     const mapBox = document.getElementById("map");
     fileLine.textContent = "";
     mapBox.textContent = "";
+    zoomButton.hidden = true;
     const coords = coordinateFile(module);
     observed.coords = coords;
     observed.mapBytes = null;
@@ -437,6 +482,8 @@
         downloadUrl(mapLink, picture);
         fileLine.append(", its map: ", mapLink);
         mapBox.innerHTML = decoder.decode(picture);
+        mapBox.classList.remove("zoomed");
+        zoomButton.hidden = false;
       } else {
         mapBox.textContent = "No map: " + decoder.decode(picture);
       }
@@ -470,6 +517,14 @@
     observed.exitStatus = code;
   }
 
+  // The map fits the width; zoomed, it has its own size and scrolls in its box.
+  const zoomButton = document.getElementById("map-zoom");
+  zoomButton.addEventListener("click", () => {
+    const zoomed = document.getElementById("map").classList.toggle("zoomed");
+    zoomButton.textContent = zoomed ? "Fit the map to the page" : "Zoom the map";
+    zoomButton.setAttribute("aria-pressed", String(zoomed));
+  });
+
   answersBox.addEventListener("input", () =>
     downloadUrl(answersLink, encoder.encode(answersBox.value))
   );
@@ -496,6 +551,7 @@
     screenText,
     settled,
     waiting: () => term !== null && editor.waiter !== null,
+    columns: () => term.cols,
   };
   run(null);
   if (typeof Terminal !== "undefined") openTerminal();

@@ -403,6 +403,87 @@ async function main() {
       decodedByPage[0] === "undefined" && decodedByPage[1] === 0 &&
         sameBytes(decodedByPage[2], native.coords) && decodedByPage[3] === expected);
 
+    // A phone: 390x844 with touch. The answers come as an on-screen keyboard sends them, as text
+    // input and compositions, not key presses (Enter is a key). The terminal keeps 80 columns
+    // within the width, nothing scrolls sideways, every control is within reach and works by a
+    // tap, and the map fits the width and can be zoomed within its box.
+    const phone = await browser.newPage();
+    phone.on("pageerror", (e) => pageErrors.push(String(e)));
+    await phone.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true,
+      hasTouch: true }, userAgent: "Mozilla/5.0 (Linux; Android 14; Phone) Mobile" });
+    const phoneClient = await phone.createCDPSession();
+    await phone.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    const layout = () => phone.evaluate(() => {
+      const box = (selector) => {
+        const r = document.querySelector(selector).getBoundingClientRect();
+        return { left: r.left, right: r.right, width: r.width };
+      };
+      return { page: document.documentElement.scrollWidth, view: window.innerWidth,
+        columns: window.surveyPage.columns(), screen: box("#terminal .xterm-screen") };
+    });
+    await waitFor(phone, () => window.surveyPage.waiting(), "the first prompt on the phone");
+    const atStart = await layout();
+    for (const [n, line] of completeKeys.map((keys) => keys.replace(/.\x08/g, "")).entries()) {
+      await waitFor(phone, () => window.surveyPage.waiting() ||
+        window.surveyPage.observed.exitStatus !== null, "the program to wait for a line");
+      await phone.evaluate(() => window.surveyPage.settled());
+      // Every other line is composed word by word, as a keyboard that suggests words does.
+      if (n % 2 === 1) {
+        for (const word of line.split(/(?<= )/)) {
+          for (let i = 1; i <= word.length; ++i) {
+            await phoneClient.send("Input.imeSetComposition", { text: word.slice(0, i),
+              selectionStart: i, selectionEnd: i });
+          }
+          await phoneClient.send("Input.insertText", { text: word });
+        }
+      } else {
+        for (const ch of line) await phoneClient.send("Input.insertText", { text: ch });
+      }
+      await phone.keyboard.press("Enter");
+    }
+    await waitFor(phone, () => window.surveyPage.observed.exitStatus !== null, "the phone's run");
+    const phoneRun = await phone.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords], window.surveyPage.screenText(),
+      document.getElementById("answers").value]);
+    // The native program typed at with the same answers (without the slips Backspace corrects).
+    const phoneKeys = completeKeys.map((line) => line.replace(/.\x08/g, ""));
+    const nativePhone = nativeAtTerminal("phone", phoneKeys);
+    const phoneExpected = await rendered(phone, nativePhone.transcript);
+    check("phone", "on-screen keyboard's text and compositions read as typed: terminal text, " +
+      "coords.dat, answers vs native", phoneRun[0] === 0 && sameBytes(phoneRun[1], nativePhone.coords) &&
+      phoneRun[2] === phoneExpected && phoneRun[3] === completeLines.join("\n") + "\n",
+      `${phoneRun[0]} ${JSON.stringify(phoneRun[3])}\n${phoneRun[2]}`);
+    const atEnd = await layout();
+    check("phone", "80 columns within the width, nothing scrolls sideways",
+      [atStart, atEnd].every((l) => l.columns === 80 && l.screen.left >= 0 &&
+        l.screen.right <= l.view && l.screen.width > 0.8 * l.view && l.page <= l.view),
+      JSON.stringify([atStart, atEnd]));
+    const controls = ["#coords-link", "#map-link", "#map-zoom", "#answers", "#run-again",
+      "#answers-link", "#start-over"];
+    const reach = await phone.evaluate((list) => list.map((selector) => {
+      const r = document.querySelector(selector).getBoundingClientRect();
+      return { selector, left: r.left, right: r.right, height: r.height };
+    }), controls);
+    check("phone", "every control within the width and tall enough to tap",
+      reach.every((c) => c.left >= 0 && c.right <= 390 && c.height >= 24), JSON.stringify(reach));
+    const mapFit = await phone.evaluate(() => [document.querySelector("#map svg")
+      .getBoundingClientRect().width, document.getElementById("map").clientWidth]);
+    await phone.tap("#map-zoom");
+    const mapZoomed = await phone.evaluate(() => [document.querySelector("#map svg")
+      .getBoundingClientRect().width, document.getElementById("map").scrollWidth,
+      document.getElementById("map").clientWidth, document.documentElement.scrollWidth]);
+    check("phone", "the map fits the width, and a tap zooms it within its box",
+      mapFit[0] <= mapFit[1] && mapFit[0] > 0.9 * mapFit[1] && mapZoomed[0] >= 1000 &&
+        mapZoomed[1] > mapZoomed[2] && mapZoomed[3] <= 390, JSON.stringify([mapFit, mapZoomed]));
+    await phone.tap("#map-zoom");
+    await phone.screenshot({ path: path.join(pageDir, "screenshot-phone.png") });
+    await phone.tap("#run-again");
+    await waitFor(phone, () => window.surveyPage.observed.exitStatus !== null, "the phone's run again");
+    check("phone", "a tap on the run-again button runs again from the answers",
+      (await phone.evaluate(() => [window.surveyPage.observed.exitStatus, window.surveyPage.observed.runs]))
+        .join() === "0,2");
+    await phone.close();
+
     const fetched = requests.filter((url) => !/^(file|data|blob):/.test(url) && !url.startsWith(local));
     check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
       fetched.length === 0, fetched.join("\n"));
