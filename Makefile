@@ -102,7 +102,7 @@ cross-check: cross build
 WASM_BUILD ?= build-wasm
 WEB_PAGE ?= build-web
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-.PHONY: web-deps web web-test bench-web
+.PHONY: web-deps web web-package web-test bench-web
 web-deps:
 	@tools/ensure-deps.sh web
 
@@ -114,8 +114,13 @@ web: web-deps configure
 		-DSURVEY_PAGE_DIR="$(CURDIR)/$(WEB_PAGE)" -DSURVEY_NATIVE_BUILD="$(CURDIR)/$(BUILD)" >/dev/null
 	@$(WEB_ENV) cmake --build $(WASM_BUILD) -j $(JOBS)
 
-# The node build against the native program, and the page in headless Chromium.
-web-test: web
+# $(BUILD)/survey-web-<version>.zip, beside the Debian package: the page, to unpack and open.
+web-package: web
+	@$(WEB_ENV) cmake --build $(WASM_BUILD) --target web_package
+
+# The node build against the native program; the page of the zip, unpacked, in headless Chromium
+# (and as a phone), and a typed session in Chromium, Firefox ESR and WebKitGTK (under Xvfb).
+web-test: web-package
 	@cmake --build $(BUILD) -j $(JOBS) --target survey survey-map message_file e2e_tests
 	@ctest --test-dir $(WASM_BUILD) --output-on-failure
 

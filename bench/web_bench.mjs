@@ -12,7 +12,16 @@
 //      its run reaches the first wait about when the terminal opens; what it still adds is
 //      its scripts' parsing and the run-time's start, competing for the same cores. Link
 //      levels -O2/-Os/-Oz (123-130 KB of code against 125 KB) and asyncify kept to the reading
-//      paths (96 KB) showed no difference above the loads' spread;
+//      paths (96 KB) showed no difference above the loads' spread.
+//      The same loads run again with Chromium's CPU slowed 4x (a low-end phone), every page
+//      alike. Measured on the 2-core build machine (medians of 15 loads, ranges in brackets):
+//        full speed: survey 167 ms (123-266), one-line page 84 ms (43-155), 1.99x; widget alone
+//                    1.44x; program's first wait 141 ms, terminal open 157 ms
+//        CPU 4x:     survey 665 ms (296-1378), one-line page 236 ms (100-517), 2.81x; widget
+//                    alone 1.47x; program's first wait 460 ms, terminal open 584 ms
+//      Showing the first prompt before the widget has loaded cannot reach 1.5x on its own: the
+//      program's first wait, with no terminal at all, already comes at 1.68x (full speed) and
+//      1.95x (4x) the one-line page;
 //   2. the bytes the page loads, as they are and gzip-compressed;
 //   3. a whole scripted session of the node build against the native program.
 //
@@ -63,7 +72,8 @@ function buildYardstick() {
   return dir;
 }
 
-async function startTimes(yardsticks) {
+// slowdown: Chromium's CPU slowed that many times (4: a low-end phone), for every page alike.
+async function startTimes(yardsticks, slowdown = 1) {
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: true,
@@ -86,6 +96,7 @@ async function startTimes(yardsticks) {
   times.terminalOpens = [];
   try {
     const page = await browser.newPage();
+    if (slowdown > 1) await page.emulateCPUThrottling(slowdown);
     for (let i = 0; i < loads + 1; ++i) {
       for (const [name, [address, done]] of Object.entries(pages)) {
         await page.goto(address);
@@ -107,9 +118,10 @@ async function startTimes(yardsticks) {
 }
 
 function pageBytes() {
-  // The map's script is loaded after the first run, but loaded all the same.
+  // The map's script is loaded after the first run, and the notes after a report, but loaded
+  // all the same.
   const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_code.js",
-    "survey_page.js", "survey_map_page.js"];
+    "survey_page.js", "survey_map_page.js", "survey_notes.js"];
   const rows = loaded.map((name) => {
     const bytes = fs.readFileSync(path.join(pageDir, name));
     return { name, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
@@ -133,18 +145,21 @@ function timeRuns(program, input, runs, args = []) {
 
 async function main() {
   const yardstick = buildYardstick();
-  const start = await startTimes(yardstick);
   const ms = (s) => `${fmt(s.median)} ms (${fmt(s.min)}-${fmt(s.max)})`;
   console.log(`1. Load to first prompt (median and range of ${loads} loads each, from disk, ` +
-    "headless):");
-  console.log(`   survey page ${ms(start.survey)}, one-line page ${ms(start.hello)}, ` +
-    `ratio ${fmt(start.survey.median / start.hello.median, 2)}x (goal <= 1.5x)`);
-  console.log(`   the terminal widget alone showing one line: ${ms(start.terminal)}, ` +
-    `${fmt(start.terminal.median / start.hello.median, 2)}x the one-line page`);
-  console.log(`   the page with a stand-in for the program that costs nothing: ` +
-    `${ms(start.withoutProgram)}, ${fmt(start.withoutProgram.median / start.hello.median, 2)}x`);
-  console.log(`   in the survey page, the program waits for its first answer at ` +
-    `${ms(start.programWaits)}, the terminal is open at ${ms(start.terminalOpens)}`);
+    "headless), at full speed and with the CPU slowed 4x (a low-end phone):");
+  for (const slowdown of [1, 4]) {
+    const start = await startTimes(yardstick, slowdown);
+    console.log(` CPU ${slowdown === 1 ? "at full speed" : `slowed ${slowdown}x`}:`);
+    console.log(`   survey page ${ms(start.survey)}, one-line page ${ms(start.hello)}, ` +
+      `ratio ${fmt(start.survey.median / start.hello.median, 2)}x (goal <= 1.5x)`);
+    console.log(`   the terminal widget alone showing one line: ${ms(start.terminal)}, ` +
+      `${fmt(start.terminal.median / start.hello.median, 2)}x the one-line page`);
+    console.log(`   the page with a stand-in for the program that costs nothing: ` +
+      `${ms(start.withoutProgram)}, ${fmt(start.withoutProgram.median / start.hello.median, 2)}x`);
+    console.log(`   in the survey page, the program waits for its first answer at ` +
+      `${ms(start.programWaits)}, the terminal is open at ${ms(start.terminalOpens)}`);
+  }
 
   const { rows, total } = pageBytes();
   console.log("2. Bytes the page loads:");

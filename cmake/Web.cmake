@@ -23,7 +23,8 @@ add_executable(survey_page ${web_dir}/main.cpp)
 target_link_libraries(survey_page PRIVATE survey_core browser_console)
 target_link_options(survey_page PRIVATE ${web_program_options} -sENVIRONMENT=web
   -sMODULARIZE=1 -sEXPORT_NAME=createSurvey -sEXPORTED_RUNTIME_METHODS=FS
-  "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err")
+  "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err" "SHELL:--post-js ${web_dir}/exit_in_wait.js")
+set_property(TARGET survey_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/exit_in_wait.js)
 add_custom_command(TARGET survey_page POST_BUILD
   COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/wasm_as_script.py
           $<TARGET_FILE_DIR:survey_page>/survey_page.wasm surveyProgramCode
@@ -57,24 +58,70 @@ target_link_options(survey_map_page PRIVATE -fexceptions -sENVIRONMENT=web -sSIN
   -sMODULARIZE=1 -sEXPORT_NAME=createSurveyMap -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_draw_coordinate_file,_picture_bytes,_picture_length,_malloc,_free)
 
-# The page: its own files, the terminal widget from the pinned npm packages, and the two scripts.
+# The README's notes on the reports, for the page to show beside a report, made from the README.
+set(notes_script ${PROJECT_BINARY_DIR}/survey_notes.js)
+add_custom_command(OUTPUT ${notes_script}
+  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
+          ${PROJECT_SOURCE_DIR}/README.md ${notes_script}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
+  VERBATIM)
+
+# The page: its own files, the terminal widget from the pinned npm packages, and the scripts.
 set(xterm_dir ${web_dir}/node_modules/@xterm/xterm)
 add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SURVEY_PAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
           ${xterm_dir}/lib/xterm.js ${xterm_dir}/css/xterm.css
           $<TARGET_FILE_DIR:survey_page>/survey_page.js $<TARGET_FILE_DIR:survey_page>/survey_code.js
-          $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${SURVEY_PAGE_DIR}
-  DEPENDS survey_page survey_map_page ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
+          $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${notes_script} ${SURVEY_PAGE_DIR}
+  DEPENDS survey_page survey_map_page ${notes_script} ${web_dir}/index.html ${web_dir}/page.js
+          ${web_dir}/style.css
   VERBATIM)
 
-# The web tests (make web-test): the node build against the native program, and the page in
-# headless Chromium. They need the native build's program, map tool and end-to-end tests.
+# The release artefact (make web-package): the page's files in a folder survey-web-VERSION, zipped
+# beside the native build's Debian package. Unpacked anywhere it runs from disk, or from any static
+# web server, as it is. The tests run the unpacked zip.
+set(web_package_name survey-web-${PROJECT_VERSION})
+set(web_package_zip ${SURVEY_NATIVE_BUILD}/${web_package_name}.zip)
+set(web_package_files index.html page.js style.css xterm.js xterm.css survey_page.js survey_code.js
+    survey_map_page.js survey_notes.js)
+set(web_package_stage ${PROJECT_BINARY_DIR}/package)
+list(TRANSFORM web_package_files PREPEND ${SURVEY_PAGE_DIR}/ OUTPUT_VARIABLE web_package_sources)
+add_custom_target(web_package
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_package_stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${web_package_stage}/${web_package_name}
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_package_sources} ${web_package_stage}/${web_package_name}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${web_package_zip}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${web_package_stage}
+          ${CMAKE_COMMAND} -E tar cf ${web_package_zip} --format=zip -- ${web_package_name}
+  DEPENDS web_page
+  VERBATIM)
+
+# The web tests (make web-test): the node build against the native program, the page in headless
+# Chromium, and a typed session in Chromium, Firefox ESR and WebKitGTK's MiniBrowser. They need
+# the native build's program, map tool and end-to-end tests.
 enable_testing()
 add_test(NAME web.node_build_matches_native
          COMMAND ${CMAKE_COMMAND} -E env SURVEY_SECOND_BINARY=${node_dir}/survey
                  ${SURVEY_NATIVE_BUILD}/tests/e2e_tests --gtest_filter=Backends.*)
+# The page tests run the release zip, unpacked afresh into a folder of its own (where they also
+# leave their screenshots).
+set(unpacked ${PROJECT_BINARY_DIR}/unpacked)
+add_test(NAME web.unpack_package
+         COMMAND ${CMAKE_COMMAND} -E chdir ${unpacked} ${CMAKE_COMMAND} -E tar xf ${web_package_zip})
+add_test(NAME web.clean_unpacked COMMAND ${CMAKE_COMMAND} -E rm -rf ${unpacked})
+add_test(NAME web.make_unpacked COMMAND ${CMAKE_COMMAND} -E make_directory ${unpacked})
+set_tests_properties(web.clean_unpacked PROPERTIES FIXTURES_SETUP web_clean)
+set_tests_properties(web.make_unpacked PROPERTIES FIXTURES_SETUP web_folder FIXTURES_REQUIRED web_clean)
+set_tests_properties(web.unpack_package PROPERTIES FIXTURES_SETUP web_unpacked
+                     FIXTURES_REQUIRED web_folder)
 add_test(NAME web.page_in_chromium
-         COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.mjs ${SURVEY_PAGE_DIR}
+         COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/page_test.mjs ${unpacked}/${web_package_name}
                  ${SURVEY_NATIVE_BUILD})
-set_tests_properties(web.node_build_matches_native web.page_in_chromium PROPERTIES TIMEOUT 900)
+add_test(NAME web.page_in_three_engines
+         COMMAND node ${PROJECT_SOURCE_DIR}/tests/web/engines_test.mjs
+                 ${unpacked}/${web_package_name} ${SURVEY_NATIVE_BUILD})
+set_tests_properties(web.page_in_chromium web.page_in_three_engines PROPERTIES
+                     FIXTURES_REQUIRED web_unpacked)
+set_tests_properties(web.node_build_matches_native web.page_in_chromium web.page_in_three_engines
+                     PROPERTIES TIMEOUT 900)

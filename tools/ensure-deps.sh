@@ -27,8 +27,10 @@ windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-w
 cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
   g++-s390x-linux-gnu)
 # The WebAssembly toolchain, node and npm for it and for the pinned packages (the terminal widget,
-# and puppeteer-core, which drives Debian's chromium and never downloads a browser of its own).
-web_packages=(cmake make g++ emscripten nodejs npm chromium python3)
+# and puppeteer-core, which drives Debian's chromium and firefox-esr and never downloads a browser
+# of its own); WebKitGTK's WebDriver (with its MiniBrowser) and Xvfb, for the page's test in WebKit.
+web_packages=(cmake make g++ emscripten nodejs npm chromium python3 firefox-esr webkit2gtk-driver
+  xvfb xauth)
 
 case "${1:-test}" in
   program) needed=("${program_packages[@]}") ;;

@@ -1,24 +1,22 @@
 // page_test.mjs — the built page in a real (headless) Chromium, typed at as a student types, held
 // against the native program given the same answers: the terminal's text, the downloaded
 // coordinate file, the map, a run ended by an illegal answer and the run again with corrected
-// answers. Leaves a screenshot of the finished page in the page's folder.
+// answers. Leaves screenshots of the finished page and of a report in the page's folder.
 //
 // usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
-import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { PASTE, nativeRuns, sameBytes } from "./native_program.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "../../web/package.json"));
 const puppeteer = require("puppeteer-core");
 
 const [pageDir, nativeBuild] = process.argv.slice(2).map((p) => path.resolve(p));
-const nativeProgram = path.join(nativeBuild, "survey");
-const nativeMap = path.join(nativeBuild, "survey-map");
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "survey-page-test-"));
 
 // A complete session; the second line is typed with two slips that Backspace corrects, the last
@@ -31,10 +29,28 @@ const completeAnswers = "n\n1.125 2.375\ny\n0.5 1.5 2.5\nn\n-1 0.5\ny\n3 2 4\nn\
   "-2.5 -3 -2\nn\n0.1 0.2\n\n";
 // Letters where a number belongs end the run with the report.
 const illegalKeys = ["n", "1.125 2.375", "y", "abc", ""];
-const correctedAnswers = completeAnswers;
+// A typo at the sixth location, a stray letter after its last number.
+const typoKeys = [...completeKeys.slice(0, 11), "-2.5 -3 -2q", ""];
 // The end-of-input key at the start of a line, after one location.
 const END_OF_INPUT = "\x04";
 const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
+
+// Keys a terminal's line discipline acts on or passes on, in the answers of a complete session.
+// Tab separates numbers, and Backspace steps back over it; Ctrl-U erases the line (a tab in it
+// too); Ctrl-W erases the last word as the discipline counts words (letters and digits: "2.999"
+// loses "999"); a paste holding C1 control characters passes them to the program as bytes.
+const KILL = "\x15";
+const WORD_ERASE = "\x17";
+const restOfSession = ["n", "-1 0.5", "y", "3 2 4", "n", "10 20", "y", "-2.5 -3 -2", "n", "0.1 0.2", ""];
+const editingCases = [
+  { name: "Tab", keys: ["n", "1.125\t2.375", "y", "0.5\t\b 1.5\t2.5", ...restOfSession] },
+  { name: "Ctrl-U", keys: ["n", `9\t9${KILL}1.125 2.375`, "y", `0.5 1.5 2.5 9${KILL}0.5 1.5 2.5`,
+    ...restOfSession] },
+  { name: "Ctrl-W", keys: ["n", `1.125 2.999${WORD_ERASE}375`, "y", `0.5 1.5 2.5 abc${WORD_ERASE}\b`,
+    ...restOfSession] },
+  { name: "C1 paste", keys: [`${PASTE}n\u009b2J\u009d0;title\u009c`, "1.125 2.375", "y", "0.5 1.5 2.5",
+    ...restOfSession], marks: "n<9B>2J<9D>0;title<9C>" },
+];
 
 const results = [];
 function check(name, what, pass, detail = "") {
@@ -42,44 +58,47 @@ function check(name, what, pass, detail = "") {
   console.log(`${pass ? "PASS" : "FAIL"}  ${name}: ${what}${pass || !detail ? "" : "\n      " + detail}`);
 }
 
-function freshDir(name) {
-  const dir = path.join(scratch, name);
-  fs.mkdirSync(dir);
-  return dir;
+const { freshDir, atTerminal: nativeAtTerminal, fromFile: nativeFromFile, mapOf: nativeMapOf } =
+  nativeRuns(nativeBuild, scratch);
+
+// The answers box after a run that ended early, edited as the page's advice says, with the lines
+// of the complete session (two a location): "correct line R" takes its line, "add what location
+// L still lacks" its lines after those in the box, "add the answers for locations A to B" theirs.
+// null when the advice says none of these.
+const completeLines = completeAnswers.split("\n").slice(0, 14);
+function followAdvice(box, advice) {
+  const said = /^The (?:run ended|answers ran out) at location (\d) of 7: (?:correct line (\d+) of your answers)?(?:add what location (\d) still lacks)?(?:, then add the answers for locations? (\d)(?: to (\d))?)?, (?:and|then) run again\.$/.exec(advice);
+  if (said === null || (said[2] === undefined && said[3] === undefined)) return null;
+  let lines = box.split("\n");
+  if (lines[lines.length - 1] === "") lines.pop();
+  if (said[2] !== undefined) lines[Number(said[2]) - 1] = completeLines[Number(said[2]) - 1];
+  if (said[3] !== undefined) lines = lines.concat(completeLines.slice(lines.length, 2 * Number(said[3])));
+  if (said[4] !== undefined) {
+    lines = lines.concat(completeLines.slice(2 * (Number(said[4]) - 1), 2 * Number(said[5] ?? said[4])));
+  }
+  return lines.join("\n") + "\n";
 }
 
-// The native program at a terminal, typed at with the same keys (Backspace as DEL).
-function nativeAtTerminal(name, keys) {
-  const dir = freshDir(name);
-  const keysFile = path.join(dir, "keys");
-  fs.writeFileSync(keysFile, keys.map((k) => k.replaceAll("\b", "\x7f")).join("\n") + "\n");
-  const run = spawnSync("python3", [path.join(here, "terminal_session.py"), nativeProgram, dir,
-    keysFile], { env: { ...process.env, PATH: `${nativeBuild}:${process.env.PATH}` },
-    maxBuffer: 1 << 24 });
-  return { transcript: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
+// A note of the README as a reader reads it: its item's lines up to the next item, a blank line
+// or a remark, without the mark-up.
+function readmeNote(id) {
+  const lines = fs.readFileSync(path.join(here, "../../README.md"), "utf8").split("\n");
+  const first = lines.findIndex((line) => line.startsWith(`- **Note ${id},`));
+  if (first < 0) return null;
+  let end = first + 1;
+  while (end < lines.length && /^  \S/.test(lines[end]) && !lines[end].trim().startsWith("<!--")) ++end;
+  return lines.slice(first, end).join(" ").replace(/^- /, "").replace(/\*\*|`/g, "")
+    .replace(/\s+/g, " ").trim();
 }
 
-// The native program with its standard input redirected from a file.
-function nativeFromFile(name, answersFile) {
-  const dir = freshDir(name);
-  const run = spawnSync(nativeProgram, [], { cwd: dir, input: fs.readFileSync(answersFile),
-    env: { ...process.env, TMPDIR: dir, PATH: `${nativeBuild}:${process.env.PATH}` } });
-  return { output: run.stdout, status: run.status, coords: readIfAny(path.join(dir, "coords.dat")) };
+// The note shown beside the report, as a reader reads it; null when none is shown.
+function shownNote(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById("note");
+    return box.hidden ? null : box.innerText.replace(/\s+/g, " ").trim();
+  });
 }
 
-function readIfAny(file) {
-  return fs.existsSync(file) ? fs.readFileSync(file) : null;
-}
-
-function nativeMapOf(coords, name) {
-  const dir = freshDir(name);
-  fs.writeFileSync(path.join(dir, "coords.dat"), coords);
-  const svg = path.join(dir, "coords.svg");
-  spawnSync(nativeMap, [path.join(dir, "coords.dat"), "-o", svg]);
-  return fs.readFileSync(svg);
-}
-
-const sameBytes = (a, b) => a !== null && b !== null && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
 async function waitFor(page, predicate, what, timeout = 60000) {
   try {
@@ -89,25 +108,63 @@ async function waitFor(page, predicate, what, timeout = 60000) {
   }
 }
 
+// A line of keys typed, or pasted (with its Enter) when it begins with PASTE; false when the run
+// has ended instead of waiting for it.
 async function typeLine(page, keys) {
-  await waitFor(page, () => window.surveyPage.waiting(), "the program to wait for a line");
+  await waitFor(page, () => window.surveyPage.waiting() || window.surveyPage.observed.exitStatus !== null,
+    "the program to wait for a line");
+  if (!(await page.evaluate(() => window.surveyPage.waiting()))) return false;
   await page.evaluate(() => window.surveyPage.settled());
-  for (const key of keys) {
-    if (key === "\b") await page.keyboard.press("Backspace");
-    else if (key === END_OF_INPUT) await pressEndOfInput(page);
-    else await page.keyboard.type(key);
+  if (keys.startsWith(PASTE)) return paste(page, keys.slice(PASTE.length) + "\r").then(() => true);
+  const pressed = { "\b": "Backspace", "\t": "Tab" };
+  const withControl = { [END_OF_INPUT]: "KeyD", [KILL]: "KeyU", [WORD_ERASE]: "KeyW" };
+  for (const key of keys.split(/([\b\t\x04\x15\x17])/)) {
+    if (key in pressed) await page.keyboard.press(pressed[key]);
+    else if (key in withControl) await pressWithControl(page, withControl[key]);
+    else if (key !== "") await page.keyboard.type(key);
   }
   if (!keys.endsWith(END_OF_INPUT)) await page.keyboard.press("Enter");
+  return true;
 }
 
-async function pressEndOfInput(page) {
+async function pressWithControl(page, code) {
   await page.keyboard.down("Control");
-  await page.keyboard.press("KeyD");
+  await page.keyboard.press(code);
   await page.keyboard.up("Control");
 }
 
+// Text pasted into the terminal, as the browser hands a paste to it.
+async function paste(page, text) {
+  await page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    document.querySelector("#terminal textarea").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+// The answers box edited as the page's advice after an early end says; null (a failed check) when
+// the advice cannot be followed or does not lead to the complete session's answers.
+async function followPageAdvice(page, name) {
+  const [box, advice] = await page.evaluate(() => [document.getElementById("answers").value,
+    document.getElementById("retry").textContent]);
+  const followed = followAdvice(box, advice);
+  check(name, "the page says where the run stopped; doing as it says gives the complete answers",
+    followed === completeLines.join("\n") + "\n", `${JSON.stringify(advice)}\n      box ${JSON.stringify(box)}`);
+  return followed;
+}
+
+async function runAgain(page, answers) {
+  await page.$eval("#answers", (box, text) => {
+    box.value = text;
+    box.dispatchEvent(new Event("input"));
+  }, answers);
+  await page.click("#run-again");
+  await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
+}
+
 async function typeSession(page, keys) {
-  for (const line of keys) await typeLine(page, line);
+  for (const line of keys) if (!(await typeLine(page, line))) break;
   await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run to end");
 }
 
@@ -196,9 +253,13 @@ async function main() {
     const inline = await page.evaluate(() => document.querySelector("#map > svg") !== null);
     check("complete session", "map SVG bytes vs survey-map's for that file, shown inline",
       sameBytes(mapBytes, nativeSvg) && inline, `${mapBytes.length} vs ${nativeSvg.length} bytes`);
+    const mapFile = await download(page, client, "#map-link", "map-download");
+    check("complete session", "downloaded map.svg byte for byte vs survey-map's for that file",
+      mapFile.file === "map.svg" && sameBytes(mapFile.bytes, nativeSvg),
+      `file ${mapFile.file}, ${mapFile.bytes?.length} vs ${nativeSvg.length} bytes`);
     const answers = await page.$eval("#answers", (a) => a.value);
-    check("complete session", "answers box holds the corrected lines", answers === completeAnswers,
-      JSON.stringify(answers));
+    check("complete session", "answers box holds the corrected lines, without the one ending the pause",
+      answers === completeLines.join("\n") + "\n", JSON.stringify(answers));
     await page.screenshot({ path: path.join(pageDir, "screenshot.png"), fullPage: true });
 
     // A session ended by an illegal answer.
@@ -215,13 +276,14 @@ async function main() {
       illegalStatus[0] === 4 && nativeIllegal.status === 4 &&
         illegalStatus[1].includes("exit status 4"), String(illegalStatus));
 
-    // The answers corrected in the box, run again, and downloaded.
-    await page.$eval("#answers", (box, text) => {
-      box.value = text;
-      box.dispatchEvent(new Event("input"));
-    }, correctedAnswers);
-    await page.click("#run-again");
-    await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
+    const illegalNote = await shownNote(page);
+    check("illegal answer", "note 3.4 shown under the terminal in the README's words",
+      illegalNote !== null && illegalNote === readmeNote("3.4") && illegalScreen.includes("see note 3.4"),
+      `${illegalNote}\n      README: ${readmeNote("3.4")}`);
+
+    // The answers corrected in the box as the page says, run again, and downloaded.
+    const correctedAnswers = await followPageAdvice(page, "illegal answer");
+    await runAgain(page, correctedAnswers ?? "");
     const answersFile = await download(page, client, "#answers-link", "answers-download");
     check("run again", "downloaded answers.txt is the edited box", answersFile.file === "answers.txt" &&
       answersFile.bytes?.toString() === correctedAnswers, String(answersFile.file));
@@ -245,23 +307,74 @@ async function main() {
     check("Ctrl-D at a line start", "terminal text and exit status vs native program at a terminal",
       endedScreen === (await rendered(page, nativeEnded.transcript)) &&
         endedStatus === nativeEnded.status && endedStatus !== 0, `${endedStatus}\n${endedScreen}`);
+    await runAgain(page, (await followPageAdvice(page, "Ctrl-D at a line start")) ?? "");
+    const endedAgain = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords]]);
+    check("Ctrl-D at a line start", "run again as the page said: exit status 0, coords.dat of the complete session",
+      endedAgain[0] === 0 && sameBytes(endedAgain[1], native.coords), String(endedAgain[0]));
+
+    // A typo at the sixth location: the page asks for the line corrected and location 7 added.
+    await page.click("#start-over");
+    await typeSession(page, typoKeys);
+    const typoCorrected = await followPageAdvice(page, "typo at location 6");
+    await page.screenshot({ path: path.join(pageDir, "screenshot-report.png"), fullPage: true });
+    const typoNote = await shownNote(page);
+    check("typo at location 6", "note 3.5 shown under the terminal in the README's words",
+      typoNote !== null && typoNote === readmeNote("3.5"), `${typoNote}\n      README: ${readmeNote("3.5")}`);
+    check("typo at location 6", "the page asks for line 12 and location 7",
+      (await page.$eval("#retry", (p) => p.textContent)) === "The run ended at location 6 of 7: " +
+        "correct line 12 of your answers, then add the answers for location 7, and run again.");
+    await runAgain(page, typoCorrected ?? "");
+    const typoAgain = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords]]);
+    check("typo at location 6", "run again as the page said: exit status 0, coords.dat of the complete session",
+      typoAgain[0] === 0 && sameBytes(typoAgain[1], native.coords), String(typoAgain[0]));
+    check("typo at location 6", "after the complete run again, no note is shown",
+      (await shownNote(page)) === null);
 
     // A whole session pasted at once, its lines ended by CR LF: one line end each.
     await page.click("#start-over");
     await waitFor(page, () => window.surveyPage.waiting(), "the first prompt");
-    await page.evaluate((text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      document.querySelector("#terminal textarea").dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    }, completeAnswers.replaceAll("\n", "\r\n"));
+    await paste(page, completeAnswers.replaceAll("\n", "\r\n"));
     await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the pasted run");
     const pasted = await page.evaluate(() => [window.surveyPage.observed.exitStatus,
       [...window.surveyPage.observed.coords]]);
     const pastedAnswers = await page.$eval("#answers", (a) => a.value);
     check("pasted block (CR LF)", "answers, coords.dat and exit status vs the typed session",
-      pasted[0] === 0 && sameBytes(pasted[1], native.coords) && pastedAnswers === completeAnswers,
+      pasted[0] === 0 && sameBytes(pasted[1], native.coords) &&
+        pastedAnswers === completeLines.join("\n") + "\n",
       JSON.stringify(pastedAnswers));
+
+    // Line editing: the bytes the program is given and writes, its file and exit status, and the
+    // terminal's text, each as the native program's at a pseudo-terminal given the same keys. A
+    // control character shows as a mark, and what the widget would carry out is not.
+    for (const { name, keys, marks } of editingCases) {
+      await page.click("#start-over");
+      await typeSession(page, keys);
+      const nativeRun = nativeAtTerminal(`keys-${name}`, keys, true);
+      const [input, output, exitStatus, coordsMade, text] = await page.evaluate(() => {
+        const seen = window.surveyPage.observed;
+        return [seen.input, seen.output, seen.exitStatus, seen.coords && [...seen.coords],
+          window.surveyPage.screenText()];
+      });
+      check(`keys: ${name}`, "bytes given to the program vs native at a pseudo-terminal",
+        sameBytes(input, nativeRun.input), `page ${JSON.stringify(Buffer.from(input).toString())}` +
+          `\n      native ${JSON.stringify(nativeRun.input?.toString())}`);
+      check(`keys: ${name}`, "program's output, coords.dat and exit status vs native",
+        sameBytes(output, nativeRun.output) && sameBytes(coordsMade, nativeRun.coords) &&
+          exitStatus === nativeRun.status && exitStatus === 0,
+        `exit ${exitStatus} vs ${nativeRun.status}, ${output.length} vs ${nativeRun.output?.length} bytes`);
+      if (marks === undefined) {
+        check(`keys: ${name}`, "terminal text vs native at a pseudo-terminal",
+          text === (await rendered(page, nativeRun.transcript)), text);
+      } else {
+        // The screen as the native one's when the line holds only its first character.
+        const plain = nativeAtTerminal(`keys-${name}-plain`, [marks[0], ...keys.slice(1)]);
+        check(`keys: ${name}`, "control characters shown as marks, nothing else on screen changed",
+          text.includes(marks) && text.replace(marks, marks[0]) === (await rendered(page, plain.transcript)),
+          text);
+      }
+    }
 
     // The same page served over HTTP: a whole typed session gives the same file.
     const server = await serve(pageDir);
@@ -289,6 +402,87 @@ async function main() {
     check("no base64 decoder in the browser", "terminal text, coords.dat and exit status vs native",
       decodedByPage[0] === "undefined" && decodedByPage[1] === 0 &&
         sameBytes(decodedByPage[2], native.coords) && decodedByPage[3] === expected);
+
+    // A phone: 390x844 with touch. The answers come as an on-screen keyboard sends them, as text
+    // input and compositions, not key presses (Enter is a key). The terminal keeps 80 columns
+    // within the width, nothing scrolls sideways, every control is within reach and works by a
+    // tap, and the map fits the width and can be zoomed within its box.
+    const phone = await browser.newPage();
+    phone.on("pageerror", (e) => pageErrors.push(String(e)));
+    await phone.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true,
+      hasTouch: true }, userAgent: "Mozilla/5.0 (Linux; Android 14; Phone) Mobile" });
+    const phoneClient = await phone.createCDPSession();
+    await phone.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    const layout = () => phone.evaluate(() => {
+      const box = (selector) => {
+        const r = document.querySelector(selector).getBoundingClientRect();
+        return { left: r.left, right: r.right, width: r.width };
+      };
+      return { page: document.documentElement.scrollWidth, view: window.innerWidth,
+        columns: window.surveyPage.columns(), screen: box("#terminal .xterm-screen") };
+    });
+    await waitFor(phone, () => window.surveyPage.waiting(), "the first prompt on the phone");
+    const atStart = await layout();
+    for (const [n, line] of completeKeys.map((keys) => keys.replace(/.\x08/g, "")).entries()) {
+      await waitFor(phone, () => window.surveyPage.waiting() ||
+        window.surveyPage.observed.exitStatus !== null, "the program to wait for a line");
+      await phone.evaluate(() => window.surveyPage.settled());
+      // Every other line is composed word by word, as a keyboard that suggests words does.
+      if (n % 2 === 1) {
+        for (const word of line.split(/(?<= )/)) {
+          for (let i = 1; i <= word.length; ++i) {
+            await phoneClient.send("Input.imeSetComposition", { text: word.slice(0, i),
+              selectionStart: i, selectionEnd: i });
+          }
+          await phoneClient.send("Input.insertText", { text: word });
+        }
+      } else {
+        for (const ch of line) await phoneClient.send("Input.insertText", { text: ch });
+      }
+      await phone.keyboard.press("Enter");
+    }
+    await waitFor(phone, () => window.surveyPage.observed.exitStatus !== null, "the phone's run");
+    const phoneRun = await phone.evaluate(() => [window.surveyPage.observed.exitStatus,
+      [...window.surveyPage.observed.coords], window.surveyPage.screenText(),
+      document.getElementById("answers").value]);
+    // The native program typed at with the same answers (without the slips Backspace corrects).
+    const phoneKeys = completeKeys.map((line) => line.replace(/.\x08/g, ""));
+    const nativePhone = nativeAtTerminal("phone", phoneKeys);
+    const phoneExpected = await rendered(phone, nativePhone.transcript);
+    check("phone", "on-screen keyboard's text and compositions read as typed: terminal text, " +
+      "coords.dat, answers vs native", phoneRun[0] === 0 && sameBytes(phoneRun[1], nativePhone.coords) &&
+      phoneRun[2] === phoneExpected && phoneRun[3] === completeLines.join("\n") + "\n",
+      `${phoneRun[0]} ${JSON.stringify(phoneRun[3])}\n${phoneRun[2]}`);
+    const atEnd = await layout();
+    check("phone", "80 columns within the width, nothing scrolls sideways",
+      [atStart, atEnd].every((l) => l.columns === 80 && l.screen.left >= 0 &&
+        l.screen.right <= l.view && l.screen.width > 0.8 * l.view && l.page <= l.view),
+      JSON.stringify([atStart, atEnd]));
+    const controls = ["#coords-link", "#map-link", "#map-zoom", "#answers", "#run-again",
+      "#answers-link", "#start-over"];
+    const reach = await phone.evaluate((list) => list.map((selector) => {
+      const r = document.querySelector(selector).getBoundingClientRect();
+      return { selector, left: r.left, right: r.right, height: r.height };
+    }), controls);
+    check("phone", "every control within the width and tall enough to tap",
+      reach.every((c) => c.left >= 0 && c.right <= 390 && c.height >= 24), JSON.stringify(reach));
+    const mapFit = await phone.evaluate(() => [document.querySelector("#map svg")
+      .getBoundingClientRect().width, document.getElementById("map").clientWidth]);
+    await phone.tap("#map-zoom");
+    const mapZoomed = await phone.evaluate(() => [document.querySelector("#map svg")
+      .getBoundingClientRect().width, document.getElementById("map").scrollWidth,
+      document.getElementById("map").clientWidth, document.documentElement.scrollWidth]);
+    check("phone", "the map fits the width, and a tap zooms it within its box",
+      mapFit[0] <= mapFit[1] && mapFit[0] > 0.9 * mapFit[1] && mapZoomed[0] >= 1000 &&
+        mapZoomed[1] > mapZoomed[2] && mapZoomed[3] <= 390, JSON.stringify([mapFit, mapZoomed]));
+    await phone.tap("#map-zoom");
+    await phone.screenshot({ path: path.join(pageDir, "screenshot-phone.png") });
+    await phone.tap("#run-again");
+    await waitFor(phone, () => window.surveyPage.observed.exitStatus !== null, "the phone's run again");
+    check("phone", "a tap on the run-again button runs again from the answers",
+      (await phone.evaluate(() => [window.surveyPage.observed.exitStatus, window.surveyPage.observed.runs]))
+        .join() === "0,2");
+    await phone.close();
 
     const fetched = requests.filter((url) => !/^(file|data|blob):/.test(url) && !url.startsWith(local));
     check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
