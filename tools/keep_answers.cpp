@@ -5,9 +5,14 @@
 //
 // The program's standard input is a pseudo-terminal, so it still sees a console (and pauses at its
 // end); its standard output and error stay the real terminal, so every byte it writes reaches the
-// screen as it is. The lines are typed and edited at the real terminal in its own line mode, and
-// each finished line is passed on and kept. ANSWERS ends up holding the lines the program read,
-// without the one that ended its closing pause, in a form `PROGRAM < ANSWERS` reads the same way.
+// screen as it is. The lines are typed and edited at the real terminal in its own line mode. A
+// key taken literally there (Ctrl-V DEL, Ctrl-V Ctrl-D) would still be a key to the line mode of
+// the program's terminal, so each finished line goes first through a pseudo-terminal of the
+// relay's own, in the same line mode as the program's, and what the relay reads back from it is
+// what the program reads: that is passed on and kept. ANSWERS ends up holding exactly the bytes
+// the program read, without the line that ended its closing pause, in a form `PROGRAM < ANSWERS`
+// reads the same way. ANSWERS is never opened through a symbolic link, and only a regular file
+// is written.
 //
 // The program runs in a process group of its own in the terminal's foreground, so Ctrl-C reaches
 // it and not the make or shell that started this. A program ended by a signal ends this the same
@@ -17,6 +22,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -74,8 +80,9 @@ void restore_for_program(const saved_dispositions& saved) {
     if (terminal_signals[i] != SIGTSTP) sigaction(terminal_signals[i], &saved.actions[i], nullptr);
 }
 
-// The pseudo-terminal reads whole lines and neither echoes (the real terminal already has) nor
-// turns bytes into signals.
+// A pseudo-terminal that reads whole lines and neither echoes (the real terminal already has) nor
+// turns bytes into signals. Both of the relay's are made so: what the first gives back holds
+// none of the keys its line mode takes, so the second passes it on as it is.
 bool make_line_terminal(int& controller, int& program_side, char& end_of_file) {
   if (openpty(&controller, &program_side, nullptr, nullptr, nullptr) != 0) return false;
   termios modes{};
@@ -89,10 +96,24 @@ bool make_line_terminal(int& controller, int& program_side, char& end_of_file) {
   return tcsetattr(program_side, TCSANOW, &modes) == 0;
 }
 
-// The typed text, as passed on; `last_line_start` is where the last line passed on begins.
+// The relay's own pseudo-terminal: typed lines go in at `typed`, and come out at `edited` as the
+// program would read them, one read per line (or per end of file).
+struct line_editor {
+  int typed = -1;
+  int edited = -1;
+};
+
+bool make_line_editor(line_editor& editor) {
+  char unused = 0;
+  if (!make_line_terminal(editor.typed, editor.edited, unused)) return false;
+  const int flags = fcntl(editor.edited, F_GETFL);
+  return flags != -1 && fcntl(editor.edited, F_SETFL, flags | O_NONBLOCK) == 0 &&
+         fcntl(editor.edited, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+// The text passed on to the program, as it reads it.
 struct typed_text {
   std::string text;
-  std::size_t last_line_start = 0;
   bool ended_by_end_of_file = false;
 };
 
@@ -104,33 +125,58 @@ void keep(int answers_fd, const std::string& text) {
   }
 }
 
-// Passes the terminal's lines on until the program ends; returns its wait status.
-int relay(pid_t program, int controller, char end_of_file, int answers_fd, typed_text& typed) {
+// Moves what the editor gives back to the program, as the program will read it: a read without
+// a line end (Ctrl-D after some characters) ends the program's read there too, and an empty read
+// is an end of file.
+void pass_edited(const line_editor& editor, int controller, char end_of_file, int answers_fd,
+                 typed_text& typed) {
+  for (;;) {
+    char buffer[4096];
+    const ssize_t got = read(editor.edited, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return;  // nothing more for now
+    if (got == 0) {
+      write_all(controller, &end_of_file, 1);
+      typed.ended_by_end_of_file = true;
+    } else {
+      const std::size_t size = static_cast<std::size_t>(got);
+      typed.ended_by_end_of_file = false;
+      typed.text.append(buffer, size);
+      write_all(controller, buffer, size);
+      if (buffer[size - 1] != '\n') write_all(controller, &end_of_file, 1);
+    }
+    keep(answers_fd, typed.text);
+  }
+}
+
+// Passes the terminal's lines on, through the editor, until the program ends; returns its wait
+// status.
+int relay(pid_t program, int controller, char end_of_file, const line_editor& editor,
+          int answers_fd, typed_text& typed) {
   bool terminal_open = true;
   for (;;) {
-    pollfd watched[2] = {{child_exit_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    if (poll(watched, terminal_open ? 2 : 1, -1) < 0 && errno != EINTR) break;
+    pollfd watched[3] = {{child_exit_pipe[0], POLLIN, 0},
+                         {editor.edited, POLLIN, 0},
+                         {terminal_open ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(watched, 3, -1) < 0 && errno != EINTR) break;
     int status = 0;
     if (waitpid(program, &status, WNOHANG) == program) return status;
-    if (!terminal_open || (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    if ((watched[1].revents & POLLIN) != 0)
+      pass_edited(editor, controller, end_of_file, answers_fd, typed);
+    if (!terminal_open || (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     char buffer[4096];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       // Ctrl-D at the start of a line, or a terminal that went away: the program reads an end.
-      write_all(controller, &end_of_file, 1);
-      typed.ended_by_end_of_file = true;
-      if (got < 0 || (watched[1].revents & POLLHUP) != 0) terminal_open = false;
+      write_all(editor.typed, &end_of_file, 1);
+      if (got < 0 || (watched[2].revents & POLLHUP) != 0) terminal_open = false;
       continue;
     }
     const std::size_t size = static_cast<std::size_t>(got);
-    typed.last_line_start = typed.text.size();
-    typed.ended_by_end_of_file = false;
-    typed.text.append(buffer, size);
-    write_all(controller, buffer, size);
+    write_all(editor.typed, buffer, size);
     // Ctrl-D after some characters hands them over without a line end.
-    if (buffer[size - 1] != '\n') write_all(controller, &end_of_file, 1);
-    keep(answers_fd, typed.text);
+    if (buffer[size - 1] != '\n') write_all(editor.typed, &end_of_file, 1);
   }
   int status = 0;
   waitpid(program, &status, 0);
@@ -155,6 +201,27 @@ std::string answers_read(typed_text& typed, int program_side, int status) {
   return typed.text;
 }
 
+// The answers file, never reached through a symbolic link (a link planted at the name would have
+// the answers written wherever it points) and never anything but a regular file (a FIFO would
+// hold the relay up or hand the answers to its reader). -1, with a line saying why, when it
+// cannot be kept; the program runs all the same.
+int open_answers(const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  struct stat found {};
+  const char* why = nullptr;
+  if (fd < 0) {
+    why = std::strerror(errno);
+  } else if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
+    why = "not a regular file";
+  } else if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, O_WRONLY) != 0) {
+    why = std::strerror(errno);
+  }
+  if (why == nullptr) return fd;
+  if (fd >= 0) close(fd);
+  std::fprintf(stderr, "keep_answers: cannot keep the answers in %s: %s\n", path, why);
+  return -1;
+}
+
 int run_directly(char** program) {
   execvp(program[0], program);
   std::fprintf(stderr, "keep_answers: cannot run %s: %s\n", program[0], std::strerror(errno));
@@ -174,14 +241,12 @@ int main(int argc, char** argv) {
   if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != getpgrp())
     return run_directly(program);
 
-  const int answers_fd = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (answers_fd < 0)
-    std::fprintf(stderr, "keep_answers: cannot keep the answers in %s: %s\n", argv[1],
-                 std::strerror(errno));
+  const int answers_fd = open_answers(argv[1]);
   int controller = -1;
   int program_side = -1;
   char end_of_file = 4;
-  if (!make_line_terminal(controller, program_side, end_of_file) ||
+  line_editor editor;
+  if (!make_line_terminal(controller, program_side, end_of_file) || !make_line_editor(editor) ||
       pipe2(child_exit_pipe, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "keep_answers: no pseudo-terminal: %s\n", std::strerror(errno));
     return run_directly(program);
@@ -212,7 +277,8 @@ int main(int argc, char** argv) {
     _exit(run_directly(program));
   }
   typed_text typed;
-  const int status = child < 0 ? 0 : relay(child, controller, end_of_file, answers_fd, typed);
+  const int status =
+      child < 0 ? 0 : relay(child, controller, end_of_file, editor, answers_fd, typed);
   if (in_foreground) tcsetpgrp(STDIN_FILENO, starting_group);
   keep(answers_fd, answers_read(typed, program_side, status));
   if (child < 0) {

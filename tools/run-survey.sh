@@ -28,8 +28,12 @@ if [ -n "$answers" ]; then
   status=$?
 elif [ -t 0 ] && [ -x "$build/keep_answers" ]; then
   answers=$build/answers.txt
-  # The answers of the run before may have been corrected and not yet run again: kept aside.
-  if [ -s "$answers" ]; then mv -f "$answers" "$build/answers.previous.txt"; fi
+  # The answers of the run before may have been corrected and not yet run again: kept aside, a
+  # file moved onto a file only (-T: a directory or a link to one at the name is not entered),
+  # and never a link in the answers' place.
+  if [ -f "$answers" ] && [ ! -L "$answers" ] && [ -s "$answers" ]; then
+    mv -fT "$answers" "$build/answers.previous.txt"
+  fi
   "$build/keep_answers" "$answers" "$build/survey"
   status=$?
 else

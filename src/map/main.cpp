@@ -139,6 +139,10 @@ int main(int argc, char** argv) {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  // A reader that has gone makes the write fail with a line of the tool's, not end it silently.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   CLI::App app{wrapped("Draws the coordinate file of a survey run as an SVG map with the walking "
                        "directions beside it, or, with --function, the survey's target function "
                        "f with its real roots.",
@@ -150,6 +154,11 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return parse_failure(app, e);
+  }
+  // An empty name given on purpose is a mistake, not a wish for the default.
+  if (app.count("--output") > 0 && opt.output.empty()) {
+    return fail(EXIT_MALFORMED,
+                "--output names no file; give a file name, or - for standard output");
   }
   if (opt.function &&
       !(opt.range.from < opt.range.to && std::isfinite(opt.range.to - opt.range.from))) {

@@ -1,16 +1,20 @@
 // output_file.cpp — a temporary file in the target's own directory, so the rename stays on one
-// file system and is atomic; outputs that are not regular files are written where they are.
+// file system and is atomic; outputs that are not regular files are written where they are, and
+// outputs that name a descriptor of the tool are written through it.
 #include "map/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 namespace survey_map {
 
@@ -26,11 +30,54 @@ std::string write_all(int fd, std::string_view text) {
   return "";
 }
 
-// mkstemp creates the file for its owner only; a picture gets the usual permissions.
-void usual_permissions(int fd) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+// The descriptor an output names, or -1. "/dev/stdout" and "/dev/fd/3" are links to whatever the
+// descriptor holds; resolving them and replacing that file would cut off a file opened for
+// appending and split its hard links, so the name is read as the descriptor before anything
+// looks at the file system.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view digits = std::string_view(path).substr(prefix.size());
+    if (digits.empty() || digits.size() > 9) return -1;
+    int fd = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return -1;
+      fd = fd * 10 + (c - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+// The directory part of path: "." for a bare name, "/" for a name in the root.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Sticky, and writable by others or by its group: there another user may leave a name that only
+// its owner can remove. A directory that cannot be looked at counts as shared.
+bool in_shared_sticky_directory(const std::string& path) {
+  struct stat directory {};
+  if (::stat(directory_of(path).c_str(), &directory) != 0) return true;
+  return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+}
+
+// Another user's link or FIFO at the name in a shared sticky directory is a trap: the link would
+// have the picture replace a file of this user's that it names, the FIFO would hand the picture
+// to that user or wait for a reader forever. Refused before anything is opened; "" when the name
+// may be written.
+std::string planted_by_another_user(const std::string& path, const struct stat& found) {
+  if (S_ISREG(found.st_mode) || S_ISDIR(found.st_mode) || found.st_uid == ::geteuid()) return "";
+  if (!in_shared_sticky_directory(path)) return "";
+  const char* what = S_ISLNK(found.st_mode)    ? "symbolic link"
+                     : S_ISFIFO(found.st_mode) ? "FIFO"
+                                               : "special file";
+  return std::string("it is another user's ") + what +
+         " in a shared sticky directory; remove it or name another output";
 }
 
 // A device, FIFO or terminal keeps its node: opened without creating or truncating anything.
@@ -43,8 +90,7 @@ std::string write_in_place(const std::string& path, std::string_view text, int e
 }
 
 // The file a link leads to, so that replacing it leaves the link in place; the descriptor links
-// of /proc (such as /dev/stdout) lead to a file another process holds open, which is written
-// through instead.
+// of /proc lead to a file another process holds open, which is written through instead.
 bool resolve_link(const std::string& path, std::string& target) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return false;
@@ -52,8 +98,8 @@ bool resolve_link(const std::string& path, std::string& target) {
   return !target.starts_with("/proc/");
 }
 
-// Standard output under another name (/dev/stdout, /proc/self/fd/1): written through the
-// descriptor the tool already holds, since reopening a pipe that another user made is refused.
+// Standard output under another name (a link to it elsewhere): written through the descriptor
+// the tool already holds, since reopening a pipe that another user made is refused.
 bool names_standard_output(const std::string& path) {
   struct stat named {
   }, out{};
@@ -61,29 +107,169 @@ bool names_standard_output(const std::string& path) {
          named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
+// The temporary file while it exists, for a signal that ends the tool: its directory and name.
+// Set and cleared only with the signals blocked, so the handler sees both or neither.
+volatile sig_atomic_t temporary_directory = -1;
+char temporary_name[NAME_MAX + 1];
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+  if (temporary_directory >= 0) ::unlinkat(temporary_directory, temporary_name, 0);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);  // delivered when the handler returns: the tool ends by this signal
+}
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : ending_signals)
+    sigaddset(&set, signal_number);
+  return set;
+}
+
+// While it lives, SIGINT, SIGTERM and SIGHUP remove the temporary file before they end the tool;
+// a signal that was ignored on entry stays ignored. Between begin() and end() the temporary file
+// exists; both run with the signals blocked.
+class temporary_watch {
+ public:
+  temporary_watch() {
+    block();
+    struct sigaction handler {};
+    handler.sa_handler = remove_temporary_and_end;
+    sigemptyset(&handler.sa_mask);
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+      ::sigaction(ending_signals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(ending_signals[i], &handler, nullptr);
+    }
+  }
+  ~temporary_watch() {
+    block();
+    temporary_directory = -1;
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i)
+      ::sigaction(ending_signals[i], &saved_[i], nullptr);
+    ::sigprocmask(SIG_SETMASK, &entry_mask_, nullptr);
+  }
+  temporary_watch(const temporary_watch&) = delete;
+  temporary_watch& operator=(const temporary_watch&) = delete;
+
+  // Called blocked, right after the file is made; lets the signals in.
+  void begin(int directory, const char* name) {
+    std::strcpy(temporary_name, name);
+    temporary_directory = directory;
+    ::sigprocmask(SIG_SETMASK, &entry_mask_, nullptr);
+  }
+  // The file is renamed or removed from here on: a signal no longer needs to remove it.
+  void end() {
+    block();
+    temporary_directory = -1;
+  }
+
+ private:
+  void block() {
+    const sigset_t set = ending_signal_set();
+    ::sigprocmask(SIG_BLOCK, &set, blocked_once_ ? nullptr : &entry_mask_);
+    blocked_once_ = true;
+  }
+  sigset_t entry_mask_{};
+  bool blocked_once_ = false;
+  struct sigaction saved_[std::size(ending_signals)]{};
+};
+
+// Six letters or digits that another run of the tool is unlikely to pick.
+void random_suffix(char* out) {
+  static constexpr char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mixed =
+        static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mixed);
+      mixed = mixed * 6364136223846793005UL + 1442695040888963407UL;
+      mixed ^= mixed >> 29;
+    }
+  }
+  for (std::size_t i = 0; i < sizeof bytes; ++i)
+    out[i] = letters[bytes[i] % (sizeof letters - 1)];
+}
+
+// The temporary name: the output's name and ".XXXXXX", the name cut short as far as needed to
+// keep it within the directory's longest name. It is made relative to the directory, so it fits
+// wherever the output's name fits, however long the path to it.
+std::string temporary_name_for(const std::string& name, long longest) {
+  constexpr std::size_t suffix = 7;
+  const std::size_t room = longest > static_cast<long>(suffix) && longest <= NAME_MAX
+                               ? static_cast<std::size_t>(longest) - suffix
+                               : NAME_MAX - suffix;
+  std::string temporary = name.substr(0, room) + ".XXXXXX";
+  random_suffix(temporary.data() + temporary.size() - 6);
+  return temporary;
+}
+
+// The permissions of the file being replaced, or the usual ones for a new file.
+mode_t permissions_for(int directory, const std::string& name) {
+  struct stat old {};
+  if (::fstatat(directory, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+    return old.st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Makes a new temporary file beside name in the directory; returns its descriptor (or -1 with
+// errno set) and its name in temporary.
+int create_temporary(int directory, const std::string& name, std::string& temporary) {
+  const long longest = ::fpathconf(directory, _PC_NAME_MAX);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = temporary_name_for(name, longest);
+    const int fd = ::openat(directory, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+std::string replace_in(int directory, const std::string& name, std::string_view text) {
+  if (name.empty()) return std::strerror(EISDIR);
+  const mode_t permissions = permissions_for(directory, name);
+  temporary_watch watch;
+  std::string temporary;
+  const int fd = create_temporary(directory, name, temporary);
+  if (fd < 0) return std::strerror(errno);
+  watch.begin(directory, temporary.c_str());
+  std::string reason;
+  if (::fchmod(fd, permissions) != 0) reason = std::strerror(errno);
+  if (reason.empty()) reason = write_all(fd, text);
+  if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+  watch.end();
+  if (reason.empty() && ::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0)
+    reason = std::strerror(errno);
+  if (!reason.empty()) ::unlinkat(directory, temporary.c_str(), 0);
+  return reason;
+}
+
 }  // namespace
 
 std::string replace_file(const std::string& path, std::string_view text) {
-  std::vector<char> temporary(path.begin(), path.end());
-  for (char c : std::string_view(".XXXXXX"))
-    temporary.push_back(c);
-  temporary.push_back('\0');
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return std::strerror(errno);
-  usual_permissions(fd);
-  std::string reason = write_all(fd, text);
-  if (::close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
-  if (reason.empty() && ::rename(temporary.data(), path.c_str()) != 0)
-    reason = std::strerror(errno);
-  if (!reason.empty()) ::unlink(temporary.data());
+  const int directory = ::open(directory_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return std::strerror(errno);
+  const std::size_t slash = path.rfind('/');
+  const std::string reason =
+      replace_in(directory, slash == std::string::npos ? path : path.substr(slash + 1), text);
+  ::close(directory);
   return reason;
 }
 
 std::string write_output(const std::string& path, std::string_view text) {
   if (path == "-") return write_all(STDOUT_FILENO, text);
+  if (const int fd = descriptor_named(path); fd >= 0) return write_all(fd, text);
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) return replace_file(path, text);
   if (S_ISREG(link.st_mode)) return replace_file(path, text);
+  if (std::string refused = planted_by_another_user(path, link); !refused.empty()) return refused;
   struct stat target {};
   if (S_ISLNK(link.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
     std::string resolved;
@@ -98,7 +284,8 @@ bool output_is_input(const std::string& output, const std::string& input) {
   struct stat in {
   }, out{};
   if (input.empty() || ::stat(input.c_str(), &in) != 0) return false;
-  const int found = output == "-" ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out);
+  const int fd = output == "-" ? STDOUT_FILENO : descriptor_named(output);
+  const int found = fd >= 0 ? ::fstat(fd, &out) : ::stat(output.c_str(), &out);
   return found == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 

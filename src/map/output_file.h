@@ -1,5 +1,6 @@
 // output_file.h — a picture reaches its file whole or not at all, and writing it never destroys
-// what the path named before: not the input, not a device, a FIFO or a link.
+// what the path named before: not the input, not a device, a FIFO or a link, not a file opened
+// for appending, and never through another user's trap.
 #pragma once
 
 #include <string>
@@ -7,14 +8,17 @@
 
 namespace survey_map {
 
-// Writes text to a new file beside path and renames it over path. On failure nothing is left
-// behind and the reason is returned; on success the reason is empty.
+// Writes text to a new file beside path and renames it over path; the file keeps the permissions
+// of the one it replaces (a new one gets 0666 less the umask). On failure, or when SIGINT, SIGTERM
+// or SIGHUP ends the tool meanwhile, nothing is left behind; the reason is returned, "" on success.
 std::string replace_file(const std::string& path, std::string_view text);
 
-// Where a picture goes. "-" is standard output. A path that does not exist yet or names a regular
-// file is replaced atomically (through a link, the file the link names); anything else that
-// exists (a device, a FIFO, a terminal, /dev/stdout) is opened and written as it is. Returns the
-// reason on failure, else "".
+// Where a picture goes. "-" is standard output, and a name of one of the tool's descriptors
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written through that descriptor, so a file opened
+// for appending keeps what it holds. A path that does not exist yet or names a regular file is
+// replaced atomically (through a link, the file the link names); anything else that exists (a
+// device, a FIFO, a terminal) is opened and written as it is, except another user's link or FIFO
+// in a shared sticky directory, which is refused. Returns the reason on failure, else "".
 std::string write_output(const std::string& path, std::string_view text);
 
 // True when output would write to the file input names: the same device and inode, whatever the

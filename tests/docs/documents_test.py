@@ -21,6 +21,8 @@
 - The constants' values are the exact values of the single-precision numbers.
 - The manual page's tables, as man shows them, hold the same numbers as the README's.
 - The limit of a number's length is the one both documents state.
+- Note 1.1 in both documents names a standard input that is missing (`survey <&-`), and a run
+  without one ends with that note and the message's words for it.
 """
 import os
 import re
@@ -280,6 +282,27 @@ def check_decimal_comma(readme, page):
         fail(f"n, then 3,14 is not the root 3 and its neighbour 14: {coords[:3]}")
 
 
+def check_missing_standard_input(readme, page):
+    """Note 1.1 is where a run without a standard input ends, and both documents say why."""
+    parts = {
+        "README.md": readme.split("**Note 1.1,")[1].split("\n- **")[0],
+        "survey.1": page.split("Note 1.1 — error 137")[1].split(" Note 1.2")[0],
+    }
+    for where, text in parts.items():
+        flat = " ".join(text.replace("`", "").split())
+        for words in ("without a standard input", "survey <&-", "FILE=STDIN"):
+            if words not in flat:
+                fail(f"{where}, note 1.1: does not say {words!r}")
+    with tempfile.TemporaryDirectory() as scratch:
+        env = {"TMPDIR": scratch, "PATH": build_dir + ":/usr/bin:/bin"}
+        done = subprocess.run(["/bin/sh", "-c", 'exec "$0" <&-', survey], stdout=subprocess.PIPE,
+                              cwd=scratch, env=env, timeout=60)
+    console = " ".join(done.stdout.decode().replace("\r", "").split())
+    if done.returncode != 4 or "no standard input), see note 1.1" not in console \
+            or "FILE=STDIN" not in console:
+        fail(f"survey <&- does not end with note 1.1 naming standard input: {console!r}")
+
+
 def rendered_page():
     text = subprocess.run(["groff", "-t", "-man", "-Tutf8", "-P-cbou", page_path],
                           stdout=subprocess.PIPE, env={"PATH": "/usr/bin:/bin", "MANWIDTH": "80"},
@@ -338,6 +361,7 @@ def main():
                              out_of_range.group(0) if out_of_range else "")
     check_out_of_range_y("survey.1, numbers out of range", page_claims)
     check_decimal_comma(source, rendered)
+    check_missing_standard_input(source, rendered)
     for row in page_constants + page_roots + page_to_type:
         for cell in row:
             if cell not in ("none", "n", "y"):

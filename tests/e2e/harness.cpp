@@ -93,6 +93,7 @@ void set_up_child(const run_options& o) {
     if (setrlimit(l.resource, &value) != 0) _exit(123);
   }
   if (o.flock_error != 0 && !testing_children::fail_flock_with(o.flock_error)) _exit(124);
+  if (o.unlink_error != 0 && !testing_children::fail_unlink_with(o.unlink_error)) _exit(124);
 }
 
 std::string nobody_program();

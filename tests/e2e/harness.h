@@ -43,6 +43,8 @@ struct run_options {
   // When set, every flock() of the program fails with this error (the child ends with status 124
   // before the program starts when the kernel refuses the filter).
   int flock_error = 0;
+  // When set, every unlink() of the program fails with this error (status 124 as above).
+  int unlink_error = 0;
 };
 
 // Whether this test process may start programs as another user.

@@ -1,6 +1,7 @@
 // End-to-end runs of build/survey where the coordinate file's name is a trap or the run is asked
-// what it is: what survives the delete (a FIFO, a socket, another user's file in a shared sticky
-// directory), a process out of descriptors, and "--help" / "--version".
+// what it is: what survives the delete (a FIFO, a socket, another user's file or a file with a
+// second name in a shared sticky directory), a process out of descriptors, and "--help" /
+// "--version".
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -52,41 +53,60 @@ std::string type_of(const std::string& path) {
 
 struct planted_case {
   const char* what;
-  bool sticky;     // the directory is world-writable and sticky, as /tmp is
-  bool as_nobody;  // the run is an unprivileged user's; the trap is the test's (root's)
+  mode_t place_mode;  // of the directory that holds the name, owned by root and nobody's group
+  bool as_nobody;     // the run is an unprivileged user's; the trap is the test's (root's)
   // Puts the trap at the path; false when this machine cannot.
   std::function<bool(const std::string& path)> plant;
   bool refused;  // the run ends before the first prompt with 137 and leaves the trap as it was
+  int unlink_error = 0;  // every delete of the run fails with this error (0: deletes work)
 };
 
+// Another user's file, writable by all.
+bool plant_theirs(const std::string& path) {
+  write_file(path, "theirs");
+  return chmod(path.c_str(), 0666) == 0;
+}
+
+// A file of the run's own user beside the directory, with a second name at path: what a racer
+// links in after the delete (the delete is made to fail, so the link is surely there).
+bool plant_link_to_own_file(const std::string& path) {
+  const std::string own = std::filesystem::path(path).parent_path().parent_path() / "own.txt";
+  write_file(own, "mine");
+  return chmod(own.c_str(), 0666) == 0 && link(own.c_str(), path.c_str()) == 0;
+}
+
 const planted_case planted_cases[] = {
-    {"another user's FIFO in a sticky directory", true, true,
+    {"another user's FIFO in a sticky directory", 01777, true,
      [](const std::string& path) {
        return mkfifo(path.c_str(), 0666) == 0 && chmod(path.c_str(), 0666) == 0;
      },
      true},
-    {"another user's regular file in a sticky directory", true, true,
-     [](const std::string& path) {
-       write_file(path, "theirs");
-       return chmod(path.c_str(), 0666) == 0;
-     },
-     true},
-    {"another user's character device in a sticky directory", true, true,
+    {"another user's regular file in a sticky directory", 01777, true, plant_theirs, true},
+    {"another user's character device in a sticky directory", 01777, true,
      [](const std::string& path) {
        return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
               chmod(path.c_str(), 0666) == 0;
      },
      true},
-    {"a socket the run cannot remove, in its own directory", false, false,
+    {"a socket the run cannot remove, in its own directory", 0755, false,
      [](const std::string& path) { return make_socket(path); }, true},
+    // A sticky directory its group may write is shared among the group's members.
+    {"another member's regular file in a sticky directory of the group (1770)", 01770, true,
+     plant_theirs, true},
+    {"another member's regular file in a sticky setgid directory of the group (3775)", 03775, true,
+     plant_theirs, true},
+    // The descriptor is the run's user's own, but writing through a second name would reach a
+    // file anywhere on the file system.
+    {"the run's own file linked in a sticky directory, the delete failing", 01777, false,
+     plant_link_to_own_file, true, EPERM},
+    {"the run's own file linked in a sticky group directory, the delete failing", 01770, false,
+     plant_link_to_own_file, true, EPERM},
     // The rule is about shared sticky directories only: elsewhere a file the run may write but
     // not delete is taken and cut off, as before.
-    {"another user's regular file in a directory the run cannot write", false, true,
-     [](const std::string& path) {
-       write_file(path, "theirs");
-       return chmod(path.c_str(), 0666) == 0;
-     },
+    {"another user's regular file in a directory the run cannot write", 0755, true, plant_theirs,
      false},
+    {"the run's own file linked in its own directory, the delete failing", 0755, false,
+     plant_link_to_own_file, false, EPERM},
 };
 
 // The run takes no more stack on the way to a refusal than on the way through the whole survey
@@ -113,7 +133,10 @@ TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
     }
     const std::string place = dir.file("place");
     ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(place.c_str(), c.sticky ? 01777 : 0755), 0);
+    if (c.as_nobody) {
+      ASSERT_EQ(chown(place.c_str(), 0, 65534), 0) << std::strerror(errno);
+    }
+    ASSERT_EQ(chmod(place.c_str(), c.place_mode), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string path = place + "/coords.dat";
     ASSERT_TRUE(c.plant(path)) << std::strerror(errno);
@@ -122,7 +145,8 @@ TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
     const run_result r = run_survey(place, {.input = seven_locations,
                                             .cwd = "/",
                                             .as_nobody = c.as_nobody,
-                                            .limits = stack_of_a_plain_c_program()});
+                                            .limits = stack_of_a_plain_c_program(),
+                                            .unlink_error = c.unlink_error});
     if (c.refused) {
       EXPECT_EQ(r.exit_status, 4);
       EXPECT_EQ(r.output.find(first_prompt), std::string::npos) << r.output;

@@ -136,6 +136,44 @@ TEST(Report, MissingStandardInputIsNamedInTheFileClause) {
   EXPECT_EQ(read_file(dir.file("coords.dat")), "");
 }
 
+// Note 1.1 names each of its causes, and its report, the longest the program gives, fits whole
+// in the report buffer: it ends with the statement's place and its line end.
+TEST(Report, CannotOpenNamesItsCauseAndFitsWhole) {
+  struct row {
+    const char* what;
+    bool close_stdin;
+    const char* tmpdir;  // under the run's directory
+    const char* cause;
+    const char* file_clause;
+  };
+  const row rows[] = {
+      {"the coordinate file's directory is missing", false, "missing", "no writable folder",
+       ", FILE=c:\\temp\\coords.dat, UNIT=3."},
+      {"standard input is closed", true, "", "no standard input", ", FILE=STDIN, UNIT=*."},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    private_dir dir;
+    write_file(dir.file("coord.err"), shipped_message_file());
+    const run_result r =
+        run_survey(dir.path() + "/" + w.tmpdir,
+                   {.input = one_location, .cwd = dir.path(), .close_stdin = w.close_stdin});
+    EXPECT_EQ(r.exit_status, 4);
+    std::string report = report_of(r);
+    EXPECT_LE(report.size(), 255u);
+    EXPECT_EQ(report.rfind("The file cannot be opened (", 0), 0u) << report;
+    const std::size_t place = report.rfind(crlf + "The error occurred at line ");
+    ASSERT_NE(place, std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with(".cpp." + crlf)) << report;
+    report.resize(place);
+    for (std::size_t at; (at = report.find(crlf)) != std::string::npos;)
+      report.erase(at, 2);  // a line may break between the words looked for
+    EXPECT_NE(report.find(w.cause), std::string::npos) << report;
+    EXPECT_NE(report.find("see note 1.1 on system errors"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with(w.file_clause)) << report;
+  }
+}
+
 TEST(Report, PathOf1024CharactersOrMoreIsNotSearched) {
   private_dir dir;
   private_dir elsewhere;

@@ -268,6 +268,164 @@ test_device_outputs() {
   grep -qx 'left 0' "$scratch/devices.out" || fail "device outputs left a temporary file"
 }
 
+# An output named by a descriptor of the tool (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written
+# through that descriptor: a file opened for appending keeps what it held, its inode and its other
+# names.
+test_descriptor_outputs() {
+  local name
+  for name in /dev/stdout /dev/fd/3 /proc/self/fd/3; do
+    rm -f "$scratch/log.txt" "$scratch/log-link.txt"
+    echo "an earlier line" >"$scratch/log.txt"
+    ln "$scratch/log.txt" "$scratch/log-link.txt"
+    local before
+    before=$(stat -c %i "$scratch/log.txt")
+    status=0
+    if [ "$name" = /dev/stdout ]; then
+      "$map" "$golden_coords" -o "$name" >>"$scratch/log.txt" 2>"$scratch/stderr" </dev/null || status=$?
+    else
+      "$map" "$golden_coords" -o "$name" 3>>"$scratch/log.txt" >"$scratch/stdout" 2>"$scratch/stderr" \
+        </dev/null || status=$?
+    fi
+    { echo "an earlier line"; cat "$here/golden/seven_locations.svg"; } >"$scratch/expected"
+    [ "$status" -eq 0 ] && cmp -s "$scratch/expected" "$scratch/log.txt" &&
+      [ "$(stat -c %i:%h "$scratch/log.txt")" = "$before:2" ] ||
+      fail "-o $name onto a file opened for appending: status $status, $(stat -c 'inode %i, %h links' \
+"$scratch/log.txt"), $(head -c 40 "$scratch/log.txt") $(cat "$scratch/stderr")"
+  done
+  # A descriptor that is not open is a failure of its own, not a file of that name.
+  run_map "$golden_coords" -o /dev/fd/7
+  [ "$status" -eq 1 ] && grep -qx 'survey-map: cannot write /dev/fd/7: Bad file descriptor' "$scratch/stderr" ||
+    fail "-o /dev/fd/7, not open: status $status, $(cat "$scratch/stderr")"
+}
+
+# The closed reader of standard output: one line and status 1, whether it is named "-" or
+# /dev/stdout. The pipe's reader is gone before the tool starts: a FIFO opened for reading and
+# writing (so the writer's open does not wait) whose reading end is then closed.
+test_broken_pipe() {
+  local name said
+  for name in "-:standard output" "/dev/stdout:/dev/stdout"; do
+    said=${name#*:}
+    rm -f "$scratch/pipe"
+    mkfifo "$scratch/pipe"
+    exec 4<>"$scratch/pipe" 5>"$scratch/pipe"
+    exec 4<&-
+    status=0
+    env --default-signal=PIPE "$map" "$golden_coords" -o "${name%%:*}" >&5 2>"$scratch/stderr" \
+      </dev/null || status=$?
+    exec 5>&-
+    [ "$status" -eq 1 ] && [ "$(cat "$scratch/stderr")" = "survey-map: cannot write $said: Broken pipe" ] ||
+      fail "-o ${name%%:*} into a pipe without a reader: status $status, \"$(cat "$scratch/stderr")\""
+  done
+}
+
+# Names at the edges: an empty one is a usage error; a name as long as a file name may be has a
+# temporary file beside it that fits too; a replaced file keeps its permissions, also through a
+# link, and a new one gets the usual ones.
+test_odd_names() {
+  run_map "$golden_coords" -o ''
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$scratch/stderr")" -eq 1 ] && grep -q '^survey-map: ' "$scratch/stderr" &&
+    [ -z "$(ls -A "$scratch/out")" ] || fail "-o '': status $status, $(cat "$scratch/stderr"), left $(ls -A "$scratch/out")"
+  local long
+  long=$(printf 'm%.0s' $(seq 246)).svg
+  run_map "$golden_coords" -o "$long"
+  [ "$status" -eq 0 ] && cmp -s "$here/golden/seven_locations.svg" "$scratch/out/$long" &&
+    [ "$(ls -A "$scratch/out" | wc -l)" -eq 1 ] ||
+    fail "a 250-character output name: status $status, $(cat "$scratch/stderr")"
+
+  local row mode made expected
+  while IFS='|' read -r row mode made expected; do
+    rm -rf "$scratch/modes" && mkdir "$scratch/modes"
+    case $made in
+      file) echo "older" >"$scratch/modes/m.svg" && chmod "$mode" "$scratch/modes/m.svg" ;;
+      link) echo "older" >"$scratch/modes/target.svg" && chmod "$mode" "$scratch/modes/target.svg" &&
+        ln -s target.svg "$scratch/modes/m.svg" ;;
+      none) ;;
+    esac
+    status=0
+    (umask 022 && exec "$map" "$golden_coords" -o "$scratch/modes/m.svg" 2>"$scratch/stderr" </dev/null) ||
+      status=$?
+    [ "$status" -eq 0 ] && cmp -s "$here/golden/seven_locations.svg" "$scratch/modes/m.svg" &&
+      [ "$(stat -L -c %a "$scratch/modes/m.svg")" = "$expected" ] ||
+      fail "$row: status $status, mode $(stat -L -c %a "$scratch/modes/m.svg"), expected $expected"
+  done <<'ROWS'
+a replaced file of mode 600|600|file|600
+a replaced file of mode 640|640|file|640
+the file a link names, of mode 600|600|link|600
+a new file under umask 022||none|644
+ROWS
+}
+
+# Killed by SIGINT, SIGTERM or SIGHUP while it writes, the tool removes its temporary file and
+# dies by the same signal: the signal is sent as the picture's write begins (strace injects it),
+# so the temporary file surely exists. An older picture is left as it was.
+test_signals_while_writing() {
+  if ! strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=TERM:when=1 true 2>/dev/null; then
+    echo "note: signals while writing not tried (needs strace and the right to trace a child)" >&2
+    return
+  fi
+  local signal number
+  for signal in INT:2 TERM:15 HUP:1; do
+    number=${signal#*:}
+    signal=${signal%%:*}
+    rm -rf "$scratch/out" && mkdir "$scratch/out"
+    echo "an older picture" >"$scratch/out/m.svg"
+    status=0
+    # (The shell's own line about a child ended by a signal is not wanted here.)
+    { (cd "$scratch/out" && exec env --default-signal=INT,TERM,HUP strace -f -qq -o /dev/null \
+      -e trace=write -e inject=write:signal="$signal":when=1 "$map" "$golden_coords" -o m.svg \
+      </dev/null) || status=$?; } 2>/dev/null
+    [ "$status" -eq $((128 + number)) ] && [ "$(ls -A "$scratch/out")" = m.svg ] &&
+      [ "$(cat "$scratch/out/m.svg")" = "an older picture" ] ||
+      fail "SIG$signal while writing: status $status, left $(ls -A "$scratch/out" | tr '\n' ' ')"
+  done
+}
+
+# Another user's symbolic link or FIFO at the output's name in a shared sticky directory (writable
+# by all, or by its group) is refused before anything is written: one line, status 1, the file
+# the link names and the FIFO as they were. The victim is the unprivileged user 65534, the trap
+# root's; skipped with a note where the test cannot switch users.
+test_traps_in_a_shared_directory() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+    echo "note: traps in a shared directory not tried (needs root and setpriv to run as another user)" >&2
+    return
+  fi
+  local user="$scratch/user" as_user="setpriv --reuid 65534 --regid 65534 --clear-groups"
+  mkdir -p "$user" && cp "$map" "$user/map" && cp "$golden_coords" "$user/coords.dat"
+  chmod 755 "$scratch" "$user" "$user/map" && chmod 644 "$user/coords.dat"
+  if ! $as_user "$user/map" --version >/dev/null 2>&1; then
+    echo "note: traps in a shared directory not tried (the user 65534 cannot reach $user)" >&2
+    return
+  fi
+  local row mode trap
+  while IFS='|' read -r row mode trap; do
+    local place="$scratch/shared"
+    local own="$user/home/own.svg"
+    rm -rf "$place" "$user/home" && mkdir "$place" "$user/home" && chgrp 65534 "$place" &&
+      chmod "$mode" "$place" && chown 65534 "$user/home"
+    echo "the user's own file" >"$own" && chown 65534 "$own" && chmod 600 "$own"
+    case $trap in
+      link) ln -s "$own" "$place/m.svg" ;;
+      fifo) mkfifo -m 666 "$place/m.svg" ;;
+    esac
+    status=0
+    timeout 30 $as_user "$user/map" "$user/coords.dat" -o "$place/m.svg" >/dev/null 2>"$scratch/stderr" \
+      </dev/null || status=$?
+    [ "$status" -eq 1 ] && [ "$(wc -l <"$scratch/stderr")" -eq 1 ] &&
+      grep -q "^survey-map: cannot write $place/m.svg: " "$scratch/stderr" ||
+      fail "$row: status $status, \"$(cat "$scratch/stderr")\""
+    [ "$(cat "$own")" = "the user's own file" ] && [ "$(stat -c %a "$own")" = 600 ] &&
+      [ "$(ls -A "$user/home")" = own.svg ] ||
+      fail "$row: the user's own file became $(stat -c %a "$own"): $(head -c 40 "$own")"
+    [ "$(ls -A "$place")" = m.svg ] && { [ -L "$place/m.svg" ] || [ -p "$place/m.svg" ]; } ||
+      fail "$row: the directory holds $(ls -A "$place" | tr '\n' ' ')"
+  done <<'ROWS'
+another user's symbolic link in a sticky directory of mode 1777|1777|link
+another user's FIFO in a sticky directory of mode 1777|1777|fifo
+another member's symbolic link in a sticky directory of the group, mode 1770|1770|link
+another member's FIFO in a sticky directory of the group, mode 1770|1770|fifo
+ROWS
+}
+
 # Every error line, the option parser's too, starts with the tool's name; --help fits 80 columns.
 test_conventions() {
   local args
@@ -287,6 +445,11 @@ test_output_is_input
 test_output_kinds
 test_file_size_limit
 test_device_outputs
+test_descriptor_outputs
+test_broken_pipe
+test_odd_names
+test_signals_while_writing
+test_traps_in_a_shared_directory
 test_conventions
 test_malformed_files
 test_usage_and_io_errors

@@ -9,11 +9,15 @@ and types each line only after the prompt that asks for it. Checked:
 - the answers file holds the lines as edited (a backspace taken back), up to the one with the
   typo, without the Enter that ended the pause, and the program reading that file writes the
   same coordinate file;
+- keys taken literally at the terminal (Ctrl-V DEL, Ctrl-V Ctrl-D) are kept as the program read
+  them, so the program reading the answers file ends as the typed run did;
 - Ctrl-C ends the program, and the relay, by SIGINT: the lines read so far are kept;
 - without a terminal the relay runs the program as it is and keeps nothing;
 - make run's script (tools/run-survey.sh) ends a run at a terminal with the lines that say where
   the answers and the coordinate file are, keeps the answers of the typed run before aside, takes
-  answers back from a file, fails on a file it cannot read, and ends a Ctrl-C with 130.
+  answers back from a file, fails on a file it cannot read, and ends a Ctrl-C with 130;
+- a symbolic link planted at answers.txt is never written through, and a link to a directory at
+  answers.previous.txt never receives the answers of the run before.
 """
 import os
 import pty
@@ -111,6 +115,26 @@ with tempfile.TemporaryDirectory() as direct, tempfile.TemporaryDirectory() as r
     if coordinates(replayed) != coordinates(relayed) or not coordinates(relayed):
         fail("the program reading the kept answers writes another coordinate file")
 
+# Ctrl-V DEL reaches the relay as a DEL that the program's line mode takes as an erase; Ctrl-V
+# Ctrl-D as an end of file that ends the program's read there (the Enter after it is a line of its
+# own). The program reads seven times "n", "1.125 2.375", and so must the answers file say.
+EDITED = [b"n\n", b"1.1257\x16\x7f 2.375\n", b"n\n", b"1.125 2.375\x16\x04\n"] + \
+    [b"n\n", b"1.125 2.375\n"] * 5 + [b"\n"]
+with tempfile.TemporaryDirectory() as typed, tempfile.TemporaryDirectory() as replayed:
+    answers = os.path.join(typed, "answers.txt")
+    screen, status = session([keep_answers, answers, survey], typed, EDITED)
+    if status != 0 or b"Coordinates written to" not in screen:
+        fail(f"keys taken literally: wait status {status}, screen ending {screen[-200:]!r}")
+    kept = open(answers, "rb").read() if os.path.exists(answers) else None
+    if kept != b"n\n1.125 2.375\n" * 7:
+        fail(f"keys taken literally: answers kept {kept!r}, not what the program read")
+    with open(answers, "rb") as kept_file:
+        done = subprocess.run([survey], stdin=kept_file, stdout=subprocess.PIPE, cwd=replayed,
+                              env=environment(replayed), timeout=60)
+    if done.returncode != 0 or coordinates(replayed) != coordinates(typed):
+        fail(f"keys taken literally: the answers file ends with status {done.returncode}, "
+             f"{done.stdout[-200:]!r}, or writes another coordinate file")
+
 with tempfile.TemporaryDirectory() as interrupted:
     answers = os.path.join(interrupted, "answers.txt")
     keys = [b"n\n", b"1.125 2.375\n", b"y\n", b"1.5\x03"]
@@ -190,6 +214,45 @@ with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as in
     kept = open(previous, "rb").read() if os.path.exists(previous) else None
     if kept != corrected:
         fail(f"make run: the answers of the run before, kept aside, are {kept!r}")
+
+# Links planted in the build folder: the relay never opens answers.txt through one, and the
+# answers of the run before are moved only as a file onto a file.
+def link_to_missing_file(build, elsewhere):
+    os.symlink(os.path.join(elsewhere, "created.txt"), os.path.join(build, "answers.txt"))
+
+
+def link_to_empty_file(build, elsewhere):
+    open(os.path.join(elsewhere, "mine.txt"), "wb").close()
+    os.symlink(os.path.join(elsewhere, "mine.txt"), os.path.join(build, "answers.txt"))
+
+
+def link_to_directory_for_previous(build, elsewhere):
+    with open(os.path.join(build, "answers.txt"), "wb") as f:
+        f.write(b"n\n1.125 2.375\n")
+    os.symlink(elsewhere, os.path.join(build, "answers.previous.txt"))
+
+
+PLANTED = [
+    ("a link at answers.txt to a file that does not exist", link_to_missing_file),
+    ("a link at answers.txt to an empty file", link_to_empty_file),
+    ("a link at answers.previous.txt to a directory", link_to_directory_for_previous),
+]
+for what, plant in PLANTED:
+    with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as elsewhere, \
+            tempfile.TemporaryDirectory() as scratch:
+        private_build(build)
+        plant(build, elsewhere)
+        before = {name: open(os.path.join(elsewhere, name), "rb").read()
+                  for name in os.listdir(elsewhere)}
+        session(["/bin/sh", run_survey, build], scratch, TYPED)
+        after = {name: open(os.path.join(elsewhere, name), "rb").read()
+                 for name in os.listdir(elsewhere)}
+        if after != before:
+            fail(f"{what}: the place it leads to now holds {after!r}, not {before!r}")
+        previous = os.path.join(build, "answers.previous.txt")
+        if plant is link_to_directory_for_previous and (
+                os.path.islink(previous) or open(previous, "rb").read() != b"n\n1.125 2.375\n"):
+            fail(f"{what}: the answers of the run before are not the file answers.previous.txt")
 
 if failures:
     sys.exit(f"{len(failures)} failure(s)")

@@ -200,6 +200,16 @@ const contract_case table[] = {
                         "plain");
      },
      "path_not_found, then \"a file\""},
+    // Every host says "no handle left" in words of its own (EMFILE, ENFILE,
+    // ERROR_TOO_MANY_OPEN_FILES); the run hears one failure, whose report names the handles.
+    {"no handle left for the open",
+     [](scene& s) {
+       if (!s.run_out_of_handles()) return std::string("not arranged");
+       const failure opened = open_in(s, "coords.dat", open_mode::read_write_always).error;
+       s.let_go();
+       return then_file(s, opened, "coords.dat");
+     },
+     "no_more_search_handles, then no file"},
 };
 
 }  // namespace

@@ -31,6 +31,9 @@ class scene {
   virtual void let_go() = 0;
   // No directory of that name is there (a host without real directories is told so).
   virtual void no_directory(const std::string& leaf) = 0;
+  // From now until let_go(), the system has no handle left to open a file with, as when the
+  // process or the whole system has used them all (false when that could not be arranged).
+  virtual bool run_out_of_handles() = 0;
 };
 
 struct contract_case {

@@ -2,6 +2,7 @@
 // (tests/support/host_contract.h); the Wine suite holds the Win32 host to it.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +44,14 @@ class memory_scene : public scene {
   void let_go() override {
     for (auto& [name, file] : host_.files)
       file.locked_elsewhere = false;
+    host_.missing_directories.erase(path(""));
   }
   void no_directory(const std::string& leaf) override {
     host_.missing_directories[path(leaf) + "/"] = textio::failure::path_not_found;
+  }
+  bool run_out_of_handles() override {
+    host_.missing_directories[path("")] = textio::failure::no_more_search_handles;
+    return true;
   }
 
  private:
@@ -80,12 +86,29 @@ class posix_scene : public scene {
     for (const int fd : held_)
       close(fd);
     held_.clear();
+    if (limited_) setrlimit(RLIMIT_NOFILE, &entry_limit_);
+    limited_ = false;
   }
   void no_directory(const std::string&) override {}  // nothing is made in the directory unasked
+  // The soft limit on descriptors lowered to the lowest free one: every descriptor the process
+  // may have is taken. (The sanitizer build checks the first call on each part with a descriptor
+  // of its own, so the files part is called once before.)
+  bool run_out_of_handles() override {
+    (void)files().path_list_separator();
+    if (getrlimit(RLIMIT_NOFILE, &entry_limit_) != 0) return false;
+    const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest_free < 0) return false;
+    close(lowest_free);
+    const rlimit none_left{static_cast<rlim_t>(lowest_free), entry_limit_.rlim_max};
+    limited_ = setrlimit(RLIMIT_NOFILE, &none_left) == 0;
+    return limited_;
+  }
 
  private:
   testing_files::private_dir dir_;
   std::vector<int> held_;
+  rlimit entry_limit_{};
+  bool limited_ = false;
 };
 
 struct host_kind {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,46 @@
 #include "support/host_contract.h"
 
 namespace {
+
+// The slot of this program's import table through which it calls function of dll (the host's
+// code is linked into the program, so its calls go through these slots too); null when none.
+FARPROC* import_slot(const char* dll, const char* function) {
+  auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return nullptr;
+  for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       module->Name != 0; ++module) {
+    if (_stricmp(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
+    if (module->OriginalFirstThunk == 0) return nullptr;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* named =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(named->Name), function) == 0)
+        return reinterpret_cast<FARPROC*>(&slots->u1.Function);
+    }
+  }
+  return nullptr;
+}
+
+bool replace_slot(FARPROC* slot, FARPROC with) {
+  DWORD protection = 0;
+  if (!VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection)) return false;
+  *slot = with;
+  VirtualProtect(slot, sizeof *slot, protection, &protection);
+  return true;
+}
+
+// What the system answers an open when the process has no handle left.
+HANDLE WINAPI no_handle_left(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  return INVALID_HANDLE_VALUE;
+}
 
 // A case's folder; a second holder is a second open of this process without sharing, which the
 // host's own open meets as it meets another program's.
@@ -64,12 +105,30 @@ class win32_scene : public host_contract::scene {
     for (const HANDLE h : held_)
       CloseHandle(h);
     held_.clear();
+    if (create_file_ != nullptr)
+      replace_slot(import_slot("kernel32.dll", "CreateFileA"), create_file_);
+    create_file_ = nullptr;
   }
   void no_directory(const std::string&) override {}  // nothing is made in the folder unasked
+  // Windows has no limit to lower, and using up its handles would take millions: the open
+  // itself is answered as the system answers it then, through this program's import of
+  // CreateFileA, which the host calls.
+  bool run_out_of_handles() override {
+    FARPROC* const slot = import_slot("kernel32.dll", "CreateFileA");
+    if (slot == nullptr) return false;
+    const FARPROC original = *slot;
+    // (Through void (*)(), the one function pointer type any other converts to unremarked.)
+    if (!replace_slot(slot,
+                      reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&no_handle_left))))
+      return false;
+    create_file_ = original;
+    return true;
+  }
 
  private:
   std::string dir_;
   std::vector<HANDLE> held_;
+  FARPROC create_file_ = nullptr;  // the import replaced, while it is
 };
 
 // Control bytes shown as \xHH, so that a line says what the host wrote.

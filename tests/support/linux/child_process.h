@@ -35,6 +35,15 @@ inline bool fail_flock_with(int error) {
   return fail_system_call_with(SYS_flock, error);
 }
 
+// Every removal of a name fails with the error, as a delete the file system refuses: the name
+// and whatever it leads to stay where they are.
+inline bool fail_unlink_with(int error) {
+#ifdef SYS_unlink
+  if (!fail_system_call_with(SYS_unlink, error)) return false;
+#endif
+  return fail_system_call_with(SYS_unlinkat, error);
+}
+
 // The state letter of a process ('R', 'S', 'Z', ...) in the kernel's view of it; 'Z' when it is
 // gone.
 inline char process_state(pid_t pid) {

@@ -46,9 +46,9 @@ failure lock_exclusively(int fd) {
 // a stack that holds no more than a plain C program's.
 char directory_room[4096];
 
-// Whether the directory holding path is world-writable with the sticky bit, as /tmp is: there
-// any user may plant a name that only its owner can remove. A directory that cannot be looked
-// at counts as shared.
+// Whether the directory holding path is shared: sticky, as /tmp is, and writable by others or
+// by its group, so that a user other than the run's may plant a name there that only its owner
+// can remove. A directory that cannot be looked at counts as shared.
 bool in_shared_sticky_directory(const char* path) {
   char* const directory = directory_room;
   const char* slash = std::strrchr(path, '/');
@@ -62,20 +62,23 @@ bool in_shared_sticky_directory(const char* path) {
   }
   struct stat sb;
   if (stat(directory, &sb) != 0) return true;
-  return (sb.st_mode & S_ISVTX) != 0 && (sb.st_mode & S_IWOTH) != 0;
+  return (sb.st_mode & S_ISVTX) != 0 && (sb.st_mode & (S_IWOTH | S_IWGRP)) != 0;
 }
 
 // What the path leads to after the delete is written to only when no other user can have set
 // it as a trap: a FIFO or a socket would hold or swallow the records (and a FIFO's open could
-// wait for a reader), and another user's file in a shared sticky directory would hand that user
-// the records. This is the rule hardened systems apply to such directories (protected FIFOs and
-// regular files), kept by the program itself. Looked at on the open descriptor, not the path,
-// so nothing can be swapped in between.
+// wait for a reader), and in a shared sticky directory another user's file would hand that user
+// the records, and a file with a second name (linked in after the delete, or left when the
+// delete failed) would carry them to wherever that name lives. This is the rule hardened
+// systems apply to such directories (protected FIFOs and regular files), kept by the program
+// itself, with the links that systems without protected hard links let anyone make. Looked at
+// on the open descriptor, not the path, so nothing can be swapped in between.
 bool safe_to_write(int fd, const char* path) {
   struct stat sb;
   if (fstat(fd, &sb) != 0) return false;
   if (!S_ISREG(sb.st_mode) && !S_ISCHR(sb.st_mode)) return false;
-  return sb.st_uid == geteuid() || !in_shared_sticky_directory(path);
+  if (sb.st_uid == geteuid() && sb.st_nlink <= 1) return true;
+  return !in_shared_sticky_directory(path);
 }
 
 // The file's opens never wait (a FIFO); once it is known to be a file or a device, its writes

@@ -11,7 +11,8 @@
 
 namespace textio::win32 {
 
-// The system errors that the run tells apart; every other one is `other`.
+// The system errors that the run tells apart; every other one is `other`. Out of handles is
+// `no_more_search_handles` whichever error says it, so every host reports it alike (error 142).
 struct error_kind {
   DWORD code;
   failure kind;
@@ -19,6 +20,7 @@ struct error_kind {
 inline constexpr error_kind error_table[] = {
     {ERROR_FILE_NOT_FOUND, failure::file_not_found},                  // 2
     {ERROR_PATH_NOT_FOUND, failure::path_not_found},                  // 3
+    {ERROR_TOO_MANY_OPEN_FILES, failure::no_more_search_handles},     // 4, as EMFILE on POSIX
     {ERROR_ACCESS_DENIED, failure::access_denied},                    // 5
     {ERROR_NOT_ENOUGH_MEMORY, failure::no_memory},                    // 8
     {ERROR_OUTOFMEMORY, failure::no_memory},                          // 14
