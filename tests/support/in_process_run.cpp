@@ -19,7 +19,7 @@ class call_budget : public forwarding_platform {
 
  protected:
   // Stops the run once; what the run's end gives back afterwards is not counted.
-  failure before_call(const char*) override {
+  failure before_call(const port_call&) override {
     if (left_ == SIZE_MAX) return failure::none;
     if (left_ == 0) {
       left_ = SIZE_MAX;

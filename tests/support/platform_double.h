@@ -93,6 +93,10 @@ class fault_platform : public forwarding_platform {
   long fail_at = 0;
   failure fail_with = failure::other;
   long short_at = 0;
+  // When set, only the calls of this name on this handle are numbered toward fail_at: "the
+  // second write on the file's handle".
+  const char* only_call = nullptr;
+  handle only_handle = null_handle;
   // When off, allocate and release pass through unnumbered, for tests that follow the I/O calls.
   bool numbers_memory_calls = true;
   std::vector<std::string> calls;  // the name of every call made, in order
@@ -100,7 +104,7 @@ class fault_platform : public forwarding_platform {
   io_result write(handle h, const void* buf, std::size_t n) override;
 
  protected:
-  failure before_call(const char* call) override;
+  failure before_call(const port_call& call) override;
 };
 
 }  // namespace textio

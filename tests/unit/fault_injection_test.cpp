@@ -81,8 +81,8 @@ class tracing_platform : public forwarding_platform {
   }
 
  protected:
-  failure before_call(const char* call) override {
-    calls.push_back({call, null_handle, open_mode::read_existing, {}});
+  failure before_call(const port_call& call) override {
+    calls.push_back({call.name, null_handle, open_mode::read_existing, {}});
     return failure::none;
   }
 

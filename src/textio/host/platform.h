@@ -11,18 +11,25 @@
 namespace textio {
 
 // An open file, device or standard stream; what it holds is the host's business (a descriptor, a
-// HANDLE). A default-constructed handle is the null handle.
+// HANDLE). A default-constructed handle is the null handle. A handle also knows the part of the
+// host that gave it out, so that a read or write goes back to that part; two handles are the same
+// when their values are.
+enum class port_part : std::uint8_t { files, console };
+
 class handle {
  public:
   constexpr handle() = default;
-  constexpr explicit handle(std::intptr_t value) : value_(value) {}
+  constexpr explicit handle(std::intptr_t value, port_part part = port_part::files)
+      : value_(value), part_(part) {}
   constexpr std::intptr_t value() const { return value_; }
+  constexpr port_part part() const { return part_; }
   constexpr bool is_null() const { return value_ == null_value; }
-  friend constexpr bool operator==(handle, handle) = default;
+  friend constexpr bool operator==(handle a, handle b) { return a.value_ == b.value_; }
 
  private:
   static constexpr std::intptr_t null_value = -1;
   std::intptr_t value_ = null_value;
+  port_part part_ = port_part::files;
 };
 inline constexpr handle null_handle{};
 
@@ -64,81 +71,82 @@ struct open_result {
 };
 
 // What hosts change is split three ways, so that a host differing in one part reuses the others
-// (a host with a console of its own keeps the POSIX files): the process, the console and the
-// files. `platform` is all three at once, as the run sees its host; host_of_parts.h builds one from
-// three parts.
+// (a host with a console of its own keeps the POSIX files): the process (its start, the
+// environment, raw memory and the exit), the console (the standard streams, whether one is a
+// console a person types at, their reads and writes) and the files. Each part declares its rows of
+// port_calls.def. `platform` is all three at once, as the run sees its host; host_of_parts.h
+// builds one from three parts.
 
-// The process: its start, the environment, raw memory and the exit.
+// Whether a part (first name) declares a row of the given part (second name): a stream's read and
+// write are declared by both the console and the files.
+// Whether a call comes back: the attribute it is declared with, the word that hands on its answer
+// and what follows that.
+#define TEXTIO_ATTRIBUTES_returns
+#define TEXTIO_ATTRIBUTES_never_returns [[noreturn]]
+#define TEXTIO_RETURN_returns return
+#define TEXTIO_RETURN_never_returns
+#define TEXTIO_AFTER_returns
+#define TEXTIO_AFTER_never_returns __builtin_unreachable();
+
+#define TEXTIO_PART_process_process(declaration) declaration
+#define TEXTIO_PART_process_console(declaration)
+#define TEXTIO_PART_process_stream(declaration)
+#define TEXTIO_PART_process_files(declaration)
+#define TEXTIO_PART_console_process(declaration)
+#define TEXTIO_PART_console_console(declaration) declaration
+#define TEXTIO_PART_console_stream(declaration) declaration
+#define TEXTIO_PART_console_files(declaration)
+#define TEXTIO_PART_files_process(declaration)
+#define TEXTIO_PART_files_console(declaration)
+#define TEXTIO_PART_files_stream(declaration) declaration
+#define TEXTIO_PART_files_files(declaration) declaration
+
+// begin_run is called once before the program's first statement: what the host needs so that
+// every later failure comes back from a call instead of ending the process (signals and the like).
+// get_env gives the length of the variable's value (copied, NUL-terminated, when it is shorter
+// than cap), or -1 when the variable is not set. allocate gives raw memory for connections and
+// buffers, or nullptr when there is none; it never throws.
 class process_port {
  public:
   virtual ~process_port() = default;
-
-  // Called once before the program's first statement: what the host needs so that every later
-  // failure comes back from a call instead of ending the process (signals and the like).
-  virtual void begin_run() = 0;
-
-  // Length of the variable's value (copied, NUL-terminated, when it is shorter than cap), or -1
-  // when the variable is not set.
-  virtual std::int64_t get_env(const char* name, char* buf, std::size_t cap) = 0;
-
-  // Raw memory for connections and buffers; nullptr when there is none. Never throws.
-  virtual void* allocate(std::size_t bytes) = 0;
-  virtual void release(void* block) = 0;
-
-  [[noreturn]] virtual void exit_process(int code) = 0;
+#define PORT_CALL(part, returns, result, name, parameters, ...) \
+  TEXTIO_PART_process_##part(TEXTIO_ATTRIBUTES_##returns virtual result name parameters = 0;)
+#include "textio/host/port_calls.def"
+#undef PORT_CALL
 };
 
-// The console: the standard streams, whether one is a console a person types at, and their reads
-// and writes.
+// A closed or missing standard stream is the null handle. An interactive console (is_console) is
+// read with read_console, and the pause waits on it. A plain read waits for input when there is
+// none yet; 0 bytes is the end of the input. read_console gives one line typed at the console as
+// its bytes followed by CR LF (a line ended by an end-of-input key without a newline comes as
+// typed).
 class console_port {
  public:
   virtual ~console_port() = default;
-
-  // A closed or missing standard stream is the null handle.
-  virtual handle std_handle(std_stream s) = 0;
-  // An interactive console: read with read_console, and the pause waits on it.
-  virtual bool is_console(handle h) = 0;
-
-  // Plain block read; 0 bytes is the end of the input. Waits for input when there is none yet.
-  virtual io_result read(handle h, void* buf, std::size_t n) = 0;
-  // One line typed at the console, delivered as its bytes followed by CR LF (a line ended by an
-  // end-of-input key without a newline comes as typed); 0 bytes is the end of the input.
-  virtual io_result read_console(handle h, void* buf, std::size_t n) = 0;
-  virtual io_result write(handle h, const void* buf, std::size_t n) = 0;
+#define PORT_CALL(part, returns, result, name, parameters, ...) \
+  TEXTIO_PART_console_##part(TEXTIO_ATTRIBUTES_##returns virtual result name parameters = 0;)
+#include "textio/host/port_calls.def"
+#undef PORT_CALL
 };
 
-// The files: open (the exclusive create and the lock included), delete, size, seek, read, write
-// and close, and the host's rules for the names of files.
+// A device (the null device, a terminal) opened as a file is a character device. seek goes from
+// the start; truncate_at_position cuts the file at its position; 0 bytes read is the end of the
+// file. host_path says where a file the program names lives on this host: a name in
+// program_directory (the program's own absolute directory, any case, such as "c:\temp\") is
+// the host's to place; it writes a NUL-terminated path, false when it does not fit.
+// path_list_separator is the character between the entries of the search path (PATH); join_path
+// joins an entry and a file name, false when the result does not fit.
 class file_port {
  public:
   virtual ~file_port() = default;
-
-  virtual failure delete_file(const char* path) = 0;
-  virtual open_result open_file(const char* path, open_mode mode) = 0;
-  // A device (the null device, a terminal) opened as a file.
-  virtual bool is_character_device(handle h) = 0;
-  virtual failure seek(handle h, std::int64_t offset) = 0;  // from the start
-  virtual failure truncate_at_position(handle h) = 0;       // cut the file at its position
-  virtual io_result file_size(handle h) = 0;
-  // Plain block read and write; 0 bytes read is the end of the file.
-  virtual io_result read(handle h, void* buf, std::size_t n) = 0;
-  virtual io_result write(handle h, const void* buf, std::size_t n) = 0;
-  virtual failure close(handle h) = 0;
-
-  // Where a file the program names lives on this host. A name in program_directory (the
-  // program's own absolute directory, any case, such as "c:\temp\") is the host's to place.
-  // Writes a NUL-terminated path; false when it does not fit.
-  virtual bool host_path(const char* program_directory, const char* program_name, char* out,
-                         std::size_t cap) = 0;
-  // The character between the entries of the search path (PATH).
-  virtual char path_list_separator() = 0;
-  // Joins a search-path entry and a file name; false when the result does not fit.
-  virtual bool join_path(const char* directory, std::size_t directory_length, const char* name,
-                         char* out, std::size_t cap) = 0;
+#define PORT_CALL(part, returns, result, name, parameters, ...) \
+  TEXTIO_PART_files_##part(TEXTIO_ATTRIBUTES_##returns virtual result name parameters = 0;)
+#include "textio/host/port_calls.def"
+#undef PORT_CALL
 };
 
-// The host as the run reaches it. A read or write goes to the console for a standard stream and
-// to the files for anything else; one declaration here serves both.
+// The host as the run reaches it. A read or write goes to the part that gave out its handle; one
+// declaration here serves both.
 class platform : public process_port, public console_port, public file_port {
  public:
   io_result read(handle h, void* buf, std::size_t n) override = 0;
