@@ -2,6 +2,9 @@
 # The run-time's folders are layers, listed here from the bottom up. A file may include its own
 # layer and the layers below it, always by the full "textio/<layer>/..." path; an include of a
 # layer above, of a folder that is no layer, or of the program (src/survey, src/map) fails.
+# Above the run-time, the program (src/survey) may include itself and the run-time, and the map
+# tool (src/map) stands on both; nothing below it includes the map tool. A bare name is a header
+# of the file's own folder.
 # Usage: includes_go_downward.sh SOURCE_ROOT   (the folder that holds src/)
 set -euo pipefail
 root=${1:-.}
@@ -50,12 +53,28 @@ while IFS= read -r -d '' file; do
   done < <(project_includes "$file")
 done < <(find "$root/src/textio" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 
+# The folders above the run-time, each with the folders its files may include.
+declare -A may_use=([survey]="survey textio" [map]="map survey textio")
+for folder in survey map; do
+  while IFS= read -r -d '' file; do
+    while IFS= read -r included; do
+      checked=$((checked + 1))
+      [[ $included == */* ]] || continue
+      top=${included%%/*}
+      if [[ " ${may_use[$folder]} " != *" $top "* ]]; then
+        echo "$file ($folder) includes \"$included\" ($top), which $folder may not use"
+        bad=$((bad + 1))
+      fi
+    done < <(project_includes "$file")
+  done < <(find "$root/src/$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+done
+
 if [ "$checked" -eq 0 ]; then
-  echo "no includes found under $root/src/textio"
+  echo "no includes found under $root/src"
   exit 1
 fi
 if [ "$bad" -ne 0 ]; then
-  echo "$bad include(s) go upward or outside the layers (order: ${layers[*]})"
+  echo "$bad include(s) go upward or outside the layers (order: ${layers[*]}, then survey, then map)"
   exit 1
 fi
-echo "$checked includes, all downward (order: ${layers[*]})"
+echo "$checked includes, all downward (order: ${layers[*]}, then survey, then map)"
