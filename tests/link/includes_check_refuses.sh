@@ -17,10 +17,13 @@ plants=(
   "survey/driver.cpp|elsewhere/thing.h"
   "map/coords_file.cpp|elsewhere/thing.h"
 )
-"$check" "$root" >/dev/null || { echo "the check fails on the sources as they are"; exit 1; }
+cp -r "$root/src" "$work/src"
+"$check" "$work" >/dev/null || { echo "the check fails on the sources as they are"; exit 1; }
 for plant in "${plants[@]}"; do
   file=${plant%%|*}
-  rm -rf "$work/src" && cp -r "$root/src" "$work/src"
+  cp "$root/src/$file" "$work/src/$file"
+  [ -z "${planted:-}" ] || cp "$root/src/$planted" "$work/src/$planted"
+  planted=$file
   printf '#include "%s"\n' "${plant#*|}" >>"$work/src/$file"
   if out=$("$check" "$work" 2>&1); then
     echo "not refused: $file including ${plant#*|}"

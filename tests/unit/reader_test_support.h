@@ -80,6 +80,12 @@ inline status read_text(char* target, std::size_t length) {
   return end_read();
 }
 
+// Input lines begun on the console input since the start of the run; 0 before the first read.
+inline std::int32_t input_line_number(statement_run& run) {
+  const unit_connection* c = find_unit(run, console_input_unit);
+  return c == nullptr ? 0 : c->at.line_number;
+}
+
 inline std::uint64_t bits(double d) {
   return std::bit_cast<std::uint64_t>(d);
 }

@@ -160,7 +160,7 @@ TEST_F(Lexf, EqualsTheReferenceModelBitForBit) {
 TEST_F(Lexf, LeavesNoStatementPositionBehind) {
   textio::record_statement_position(7, "elsewhere.cpp");
   (void)LEXF(1.0);
-  EXPECT_EQ(textio::current_statement_position(*the_run).line, 0);
+  EXPECT_EQ(the_run->position.line, 0);
   textio::clear_statement_position();
 }
 

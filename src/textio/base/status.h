@@ -1,6 +1,7 @@
 // status.h — every status code an input/output statement, the stop or the subscript check can
 // return, named once from the table in statuses.def (which also says what the bits of an error
-// code mean).
+// code mean); the error code and number each one is reported with, checked against the table at
+// build time; and the rule that a statement's first failure stands.
 #pragma once
 
 #include <cstddef>
@@ -60,5 +61,38 @@ inline constexpr std::uint16_t error_code_file_clause = 0x4000;
 
 // Error code of the subscript check: message index 15, error number 16.
 inline constexpr std::uint16_t subscript_error_code = st::subscript_out_of_range;
+
+inline constexpr std::uint16_t end_of_file_error_code = error_codes::end_of_file;
+inline constexpr std::uint16_t end_of_record_error_code = error_codes::end_of_record;
+
+// The error code a nonzero status is reported with: -1 and -2, taken from the low 16 bits, are
+// the end of file and the end of record.
+constexpr std::uint16_t error_code_of(status s) {
+  const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(s & 0xFFFF));
+  if (low == st::end_of_file) return end_of_file_error_code;
+  if (low == st::end_of_record) return end_of_record_error_code;
+  return static_cast<std::uint16_t>(low);
+}
+
+// The error number a report shows for an error code.
+constexpr std::uint32_t error_number(std::uint16_t error_code) {
+  return (error_code & error_code_message_index) + 1u;
+}
+
+// Every row of statuses.def is reported with the code and the number it gives, so a row typed
+// wrongly fails the build.
+constexpr bool status_table_agrees() {
+  for (const status_row& row : status_table)
+    if (row.value == st::ok || error_code_of(row.value) != row.error_code ||
+        error_number(row.error_code) != row.error_number)
+      return false;
+  return true;
+}
+static_assert(status_table_agrees(), "a row of statuses.def disagrees with the report's rules");
+
+// The first failure of a statement stands: a later one, or a success, leaves it as it is.
+constexpr void keep_first(status& first, status next) {
+  if (first == st::ok) first = next;
+}
 
 }  // namespace textio

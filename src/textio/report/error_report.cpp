@@ -22,10 +22,6 @@ void clear_statement_position(report_run& run) {
   run.position = statement_position{};
 }
 
-statement_position current_statement_position(report_run& run) {
-  return run.position;
-}
-
 void check_status(report_run& run, status s) {
   if (s == st::ok) return;
   report_error(run, error_code_of(s));

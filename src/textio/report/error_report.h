@@ -17,7 +17,6 @@ void check_status(report_run& run, status s);
 // The statement being executed, named by its place in the program's own source.
 void record_statement_position(report_run& run, std::int32_t line, const char* source_file);
 void clear_statement_position(report_run& run);
-statement_position current_statement_position(report_run& run);
 struct report_run;
 // A subscript outside the bounds the run settings give is reported as error 16.
 void check_subscript(report_run& run, std::int32_t index, std::int32_t line,

@@ -31,34 +31,6 @@ struct statement_position {
   const char* source_file = nullptr;
 };
 
-inline constexpr std::uint16_t end_of_file_error_code = error_codes::end_of_file;
-inline constexpr std::uint16_t end_of_record_error_code = error_codes::end_of_record;
-
-// The error code a nonzero status is reported with: -1 and -2, taken from the low 16 bits, are
-// the end of file and the end of record.
-constexpr std::uint16_t error_code_of(status s) {
-  const auto low = static_cast<std::int16_t>(static_cast<std::uint16_t>(s & 0xFFFF));
-  if (low == st::end_of_file) return end_of_file_error_code;
-  if (low == st::end_of_record) return end_of_record_error_code;
-  return static_cast<std::uint16_t>(low);
-}
-
-// The error number a report shows for an error code.
-constexpr std::uint32_t error_number(std::uint16_t error_code) {
-  return (error_code & error_code_message_index) + 1u;
-}
-
-// Every row of statuses.def is reported with the code and the number it gives, so a row typed
-// wrongly fails the build.
-constexpr bool status_table_agrees() {
-  for (const status_row& row : status_table)
-    if (row.value == st::ok || error_code_of(row.value) != row.error_code ||
-        error_number(row.error_code) != row.error_number)
-      return false;
-  return true;
-}
-static_assert(status_table_agrees(), "a row of statuses.def disagrees with the report's rules");
-
 struct report_run;
 
 // Composes the report into out (at most min(capacity, report_capacity) bytes, no NUL) and returns

@@ -32,10 +32,6 @@ void count_up(std::int32_t& v, std::uint32_t by = 1) {
   v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + by);
 }
 
-void fail(input_statement& in, status s) {
-  if (in.result == st::ok) in.result = s;
-}
-
 bool is_digit(char ch) {
   return ch >= '0' && ch <= '9';
 }
@@ -87,7 +83,7 @@ refill_result take_byte(statement_run& run, input_statement& in, unit_connection
 void end_line_at_end_of_input(input_statement& in, connection_position& at) {
   in.current = ' ';
   if (at.line_start) {
-    fail(in, st::end_of_file);
+    keep_first(in.result, st::end_of_file);
     return;
   }
   at.at_line_end = true;
@@ -111,7 +107,7 @@ void next_char(statement_run& run, input_statement& in) {
   const refill_result r = take_byte(run, in, c, byte);
   if (r == refill_result::failed) {
     in.current = ' ';
-    fail(in, st::read_failed);
+    keep_first(in.result, st::read_failed);
     return;
   }
   if (r == refill_result::end_of_input) {
@@ -177,7 +173,7 @@ void scan_digits(statement_run& run, input_statement& in, digit_buffer& b, bool 
     const char ch = in.current;
     if (is_digit(ch)) {
       if (b.length == digit_limit) {
-        fail(in, st::bad_number);
+        keep_first(in.result, st::bad_number);
         return;
       }
     } else if (!(fresh && b.length == 0 && (ch == '+' || ch == '-'))) {
@@ -208,7 +204,7 @@ leading_digits look_for_repeat_count(statement_run& run, input_statement& in, di
     const std::int32_t r = scanned_integer(count.chars, count.length);
     next_char(run, in);
     if (r < 1)
-      fail(in, st::bad_repeat);
+      keep_first(in.result, st::bad_repeat);
     else
       rs.repeat_remaining = r - 1;
     return leading_digits::repeat_count;
@@ -310,7 +306,7 @@ class text_taker {
     reader_state& rs = run_->reader;
     if (rs.repeat_remaining <= 0) return;
     if (rs.saved_length == rs.saved_capacity) {
-      fail(*in_, st::bad_repeat);
+      keep_first(in_->result, st::bad_repeat);
       return;
     }
     rs.saved_text[rs.saved_length++] = ch;
@@ -356,7 +352,7 @@ void read_unquoted(statement_run& run, input_statement& in, text_taker& taker) {
 status repeat_number(statement_run& run, input_statement& in, double& target) {
   reader_state& rs = run.reader;
   if (rs.kind == repeat_kind::number) target = rs.saved_number;
-  if (rs.kind == repeat_kind::text) fail(in, st::bad_repeat);
+  if (rs.kind == repeat_kind::text) keep_first(in.result, st::bad_repeat);
   --rs.repeat_remaining;
   return in.result;
 }
@@ -365,7 +361,7 @@ status repeat_text(statement_run& run, input_statement& in, char* target, std::s
   reader_state& rs = run.reader;
   if (rs.kind == repeat_kind::text)
     fill_text(target, length, rs.saved_text, std::min(length, rs.saved_length));
-  if (rs.kind == repeat_kind::number) fail(in, st::bad_repeat);
+  if (rs.kind == repeat_kind::number) keep_first(in.result, st::bad_repeat);
   --rs.repeat_remaining;
   return in.result;
 }
@@ -518,7 +514,7 @@ status read_real_item(statement_run& run, double& target) {
   }
   if (in.result != st::ok) return in.result;
   if (!mantissa.has_digit()) {
-    fail(in, st::bad_number);
+    keep_first(in.result, st::bad_number);
     return in.result;
   }
   const std::int32_t exponent = scan_exponent(run, in);
@@ -528,7 +524,7 @@ status read_real_item(statement_run& run, double& target) {
       convert_scanned_number(mantissa.chars, mantissa.length, fraction_digits, exponent);
   target = x;
   if (rs.repeat_remaining > 0) rs.saved_number = x;
-  if (!is_separator(in.current)) fail(in, st::not_separated);
+  if (!is_separator(in.current)) keep_first(in.result, st::not_separated);
   return in.result;
 }
 
@@ -543,7 +539,7 @@ status read_text_item(statement_run& run, char* target, std::size_t length) {
   if (rs.repeat_remaining > 0) {
     rs.kind = repeat_kind::text;
     if (!make_saved_text(run, length)) {
-      fail(in, st::no_memory);
+      keep_first(in.result, st::no_memory);
       return in.result;
     }
   }
@@ -553,7 +549,7 @@ status read_text_item(statement_run& run, char* target, std::size_t length) {
   else
     read_unquoted(run, in, taker);
   taker.pad();
-  if (!is_separator(in.current)) fail(in, st::not_separated);
+  if (!is_separator(in.current)) keep_first(in.result, st::not_separated);
   return in.result;
 }
 
@@ -583,11 +579,6 @@ status end_read(statement_run& run) {
 
 std::int32_t error_column(statement_run& run) {
   return run.reader.last_error_column;
-}
-
-std::int32_t input_line_number(statement_run& run) {
-  const unit_connection* c = find_unit(run, console_input_unit);
-  return c == nullptr ? 0 : c->at.line_number;
 }
 
 void drop_reader_memory(statement_run& run) {

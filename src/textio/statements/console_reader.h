@@ -54,9 +54,6 @@ status end_read(statement_run& run);
 // The column at which the last statement failed with 0x5870, 0x586F or 0x587D; 0 before.
 std::int32_t error_column(statement_run& run);
 
-// Input lines begun on the console input since the start of the run; 0 before the first read.
-std::int32_t input_line_number(statement_run& run);
-
 // The number conversion on a scanned mantissa: `chars` is an optional sign followed by decimal
 // digits, accumulated one by one (each step M*10 + d formed in the extended format, then rounded
 // to double), then scaled once by 10^(fraction_digits - exponent) in the extended format and

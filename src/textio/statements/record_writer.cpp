@@ -21,9 +21,9 @@ bool deferred(const unit_connection& c) {
   return c.id.mode == record_end_mode::deferred;
 }
 
-status append_line_end(unit_table& run, unit_connection& c) {
-  const status s = append_byte(run, c, '\r');
-  return s != st::ok ? s : append_byte(run, c, '\n');
+status append_line_end(unit_table& units, unit_connection& c) {
+  const status s = append_byte(units, c, '\r');
+  return s != st::ok ? s : append_byte(units, c, '\n');
 }
 
 // The path of every character. On a deferred-line-end unit the first character of a record is
@@ -78,8 +78,7 @@ void finish_record(statement_run& run, output_statement& out) {
   }
   c.at.column = 0;
   if (c.id.device) {
-    const status s = write_out_buffer(run, c);
-    if (out.result == st::ok) out.result = s;
+    keep_first(out.result, write_out_buffer(run, c));
   }
 }
 
@@ -231,14 +230,14 @@ void note_console_read(statement_run& run) {
   run.writer.console_read_seen = true;
 }
 
-status finish_console_line(unit_table& run, unit_connection& c) {
+status finish_console_line(unit_table& units, unit_connection& c) {
   status s = st::ok;
   if (c.at.advance_mark == advance_state::armed)
     c.at.advance_mark = advance_state::none;
   else
-    s = append_line_end(run, c);
+    s = append_line_end(units, c);
   c.at.column = 0;
-  const status w = write_out_buffer(run, c);
+  const status w = write_out_buffer(units, c);
   return s != st::ok ? s : w;
 }
 

@@ -47,6 +47,6 @@ status end_record(statement_run& run);
 void note_console_read(statement_run& run);
 // The line end that closing a deferred-line-end unit writes, with the advance-suppress rule; then
 // the buffer is written out.
-status finish_console_line(unit_table& run, unit_connection& c);
+status finish_console_line(unit_table& units, unit_connection& c);
 
 }  // namespace textio

@@ -68,10 +68,10 @@ status status_of_open_failure(failure f) {
 // Creates or opens the file for reading and writing, held against other processes until the
 // close; on a write-protected medium the file is taken for reading only, and the first output
 // statement on it fails instead.
-status open_host_file(unit_table& run, unit_connection& c, const char* path) {
-  open_result opened = run.os().open_file(path, open_mode::read_write_always);
+status open_host_file(unit_table& units, unit_connection& c, const char* path) {
+  open_result opened = units.os().open_file(path, open_mode::read_write_always);
   if (opened.error == failure::write_protected) {
-    opened = run.os().open_file(path, open_mode::read_only_always);
+    opened = units.os().open_file(path, open_mode::read_only_always);
     if (opened.error != failure::none) return st::cannot_open;
     c.id.read_only = true;
   }
@@ -81,16 +81,16 @@ status open_host_file(unit_table& run, unit_connection& c, const char* path) {
 }
 
 // A device gets a smaller buffer; it is written out after every record anyway.
-status give_device_buffer(unit_table& run, unit_connection& c) {
-  give_back_buffer(run, c);
-  c.at.buffer = static_cast<char*>(run.os().allocate(device_file_buffer_size));
+status give_device_buffer(unit_table& units, unit_connection& c) {
+  give_back_buffer(units, c);
+  c.at.buffer = static_cast<char*>(units.os().allocate(device_file_buffer_size));
   c.at.capacity = c.at.buffer != nullptr ? device_file_buffer_size : 0;
   return c.at.buffer != nullptr ? st::ok : st::no_memory;
 }
 
-status take_file(unit_table& run, unit_connection& c) {
-  c.id.device = run.os().is_character_device(c.id.os_handle);
-  return c.id.device ? give_device_buffer(run, c) : st::ok;
+status take_file(unit_table& units, unit_connection& c) {
+  c.id.device = units.os().is_character_device(c.id.os_handle);
+  return c.id.device ? give_device_buffer(units, c) : st::ok;
 }
 
 bool disposition_is_replace(const char* disposition) {
@@ -103,7 +103,7 @@ bool disposition_is_replace(const char* disposition) {
   return true;
 }
 
-status connect_file(unit_table& run, unit_connection& c, text_span name, bool replace) {
+status connect_file(unit_table& units, unit_connection& c, text_span name, bool replace) {
   if (name.length == 0) return st::empty_file_name;
   const std::size_t stored = name.length < sizeof c.id.name ? name.length : sizeof c.id.name - 1;
   std::memcpy(c.id.name, name.text, stored);
@@ -112,20 +112,20 @@ status connect_file(unit_table& run, unit_connection& c, text_span name, bool re
 
   c.id.mode = record_end_mode::immediate;
   c.id.line_width = default_line_width;
-  char* path = run.host_path;
-  if (!run.os().host_path(run.settings.program_directory, c.id.name, path, host_path_capacity))
+  char* path = units.host_path;
+  if (!units.os().host_path(units.settings.program_directory, c.id.name, path, host_path_capacity))
     return st::cannot_open;
   if (replace) {
     // A missing file is normal. A file that survives the delete but can be opened is cut off
     // at the first write; one that another process holds is left to it, and so is one whose
     // lock cannot be taken at all: nothing tells whether another process is using it.
-    const failure deleted = run.os().delete_file(path);
+    const failure deleted = units.os().delete_file(path);
     if (deleted == failure::sharing_violation) return st::sharing_violation;
     if (deleted == failure::lock_failed) return st::cannot_open;
   }
-  const status opened = open_host_file(run, c, path);
+  const status opened = open_host_file(units, c, path);
   if (opened != st::ok) return opened;
-  const status taken = take_file(run, c);
+  const status taken = take_file(units, c);
   if (taken != st::ok) return taken;
   c.at.origin = 0;
   c.at.fill = 0;
@@ -134,13 +134,9 @@ status connect_file(unit_table& run, unit_connection& c, text_span name, bool re
 }
 
 // A held connection answers to no unit but keeps its name and number for the report.
-void hold_for_report(unit_table& run, unit_connection& c) {
+void hold_for_report(unit_table& units, unit_connection& c) {
   c.failed = true;
-  give_back_buffer(run, c);
-}
-
-void keep_first(status& first, status next) {
-  if (first == st::ok) first = next;
+  give_back_buffer(units, c);
 }
 
 bool holds_output(const unit_connection& c) {
@@ -148,17 +144,17 @@ bool holds_output(const unit_connection& c) {
 }
 
 // Closes one connection without taking it off the list; the first failure stands.
-status close_connection(unit_table& run, unit_connection& c) {
+status close_connection(unit_table& units, unit_connection& c) {
   status first = st::ok;
   if (c.id.mode == record_end_mode::deferred && c.at.last == last_operation::write)
-    first = finish_console_line(run, c);
+    first = finish_console_line(units, c);
   // The console input's buffer holds bytes read, not bytes to write.
-  if (holds_output(c)) keep_first(first, write_out_buffer(run, c));
+  if (holds_output(c)) keep_first(first, write_out_buffer(units, c));
   if (!c.id.device && c.id.os_handle != null_handle) {
-    if (run.os().close(c.id.os_handle) != failure::none) keep_first(first, st::close_failed);
+    if (units.os().close(c.id.os_handle) != failure::none) keep_first(first, st::close_failed);
     c.id.os_handle = null_handle;
   }
-  give_back_buffer(run, c);
+  give_back_buffer(units, c);
   return first;
 }
 
@@ -202,20 +198,20 @@ namespace {
 // Newest first. The first connection whose close fails is held for the report; so is the
 // connection the failing statement worked on when a report closes everything, because the
 // report still names it afterwards.
-status close_every_connection(unit_table& run, unit_connection*& first_failed,
+status close_every_connection(unit_table& units, unit_connection*& first_failed,
                               unit_connection* keep) {
   status first = st::ok;
   first_failed = nullptr;
-  unit_connection* c = run.list.head;
+  unit_connection* c = units.list.head;
   while (c != nullptr) {
     unit_connection* next = c->next;
     if (!c->failed) {  // a failed connection is held as it is and not closed again
-      const status s = close_connection(run, *c);
+      const status s = close_connection(units, *c);
       if (s != st::ok && first_failed == nullptr) first_failed = c;
       if (c == first_failed || c == keep) {
-        hold_for_report(run, *c);
+        hold_for_report(units, *c);
       } else {
-        disconnect_unit(run, c);
+        disconnect_unit(units, c);
       }
       keep_first(first, s);
     }
@@ -226,44 +222,45 @@ status close_every_connection(unit_table& run, unit_connection*& first_failed,
 
 }  // namespace
 
-status close_all_units(unit_table& run) {
+status close_all_units(unit_table& units) {
   unit_connection* first_failed = nullptr;
-  return close_every_connection(run, first_failed, run.statement_unit);
+  return close_every_connection(units, first_failed, units.statement_unit);
 }
 
-status stop_run(unit_table& run) {
+status stop_run(unit_table& units) {
   // There is no stop code, so the stop writes nothing of its own; its failure is a close's.
   unit_connection* first_failed = nullptr;
-  const status s = close_every_connection(run, first_failed, nullptr);
-  run.statement_unit = first_failed;
+  const status s = close_every_connection(units, first_failed, nullptr);
+  units.statement_unit = first_failed;
   return s;
 }
 
-void exit_run(unit_table& run, int exit_status) {
-  if (run.settings.pause_at_exit) pause_at_exit(run, completion_text, sizeof completion_text - 1);
-  run.os().exit_process(exit_status);
+void exit_run(unit_table& units, int exit_status) {
+  if (units.settings.pause_at_exit)
+    pause_at_exit(units, completion_text, sizeof completion_text - 1);
+  units.os().exit_process(exit_status);
   // The platform's exit never comes back (a test platform throws instead).
   __builtin_unreachable();
 }
 
-void pause_at_exit(unit_table& run, const char* text, std::size_t length) {
-  if (unit_connection* out = find_unit(run, console_output_unit)) {
+void pause_at_exit(unit_table& units, const char* text, std::size_t length) {
+  if (unit_connection* out = find_unit(units, console_output_unit)) {
     if (out->at.last == last_operation::write && out->at.control_pending)
-      finish_console_line(run, *out);
+      finish_console_line(units, *out);
     else if (holds_output(*out))
-      write_out_buffer(run, *out);
+      write_out_buffer(units, *out);
   }
-  const handle output = run.os().std_handle(std_stream::output);
+  const handle output = units.os().std_handle(std_stream::output);
   if (output != null_handle) {
-    run.os().write(output, pause_line_feed, sizeof pause_line_feed - 1);
-    run.os().write(output, text, length);
-    run.os().write(output, pause_prompt, sizeof pause_prompt - 1);
+    units.os().write(output, pause_line_feed, sizeof pause_line_feed - 1);
+    units.os().write(output, text, length);
+    units.os().write(output, pause_prompt, sizeof pause_prompt - 1);
   }
-  // Only a person at the console is waited for; redirected input ends the run at once.
-  const handle input = run.os().std_handle(std_stream::input);
-  if (input != null_handle && run.os().is_console(input)) {
+  // Only a person at the console is waited for; redirected input ends the units at once.
+  const handle input = units.os().std_handle(std_stream::input);
+  if (input != null_handle && units.os().is_console(input)) {
     char line[pause_line_capacity];
-    run.os().read_console(input, line, sizeof line);
+    units.os().read_console(input, line, sizeof line);
   }
 }
 

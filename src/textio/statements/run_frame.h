@@ -20,12 +20,12 @@ status open_unit(statement_run& run, std::int32_t unit, const char* name, std::s
 status close_unit(statement_run& run, std::int32_t unit);
 // Closes every connection, newest first; the first failure is held for the report and becomes
 // the statement's connection.
-status stop_run(unit_table& run);
+status stop_run(unit_table& units);
 // Closes every connection as stop_run does, for the error report: the connection the failing
 // statement worked on is closed but held (answering to no unit) so the report can still name it.
-status close_all_units(unit_table& run);
+status close_all_units(unit_table& units);
 // Pause (when on), then process exit with the status. Never returns.
-[[noreturn]] void exit_run(unit_table& run, int exit_status);
-void pause_at_exit(unit_table& run, const char* text, std::size_t length);
+[[noreturn]] void exit_run(unit_table& units, int exit_status);
+void pause_at_exit(unit_table& units, const char* text, std::size_t length);
 
 }  // namespace textio
