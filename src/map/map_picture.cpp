@@ -88,8 +88,7 @@ plot_frame map_frame(const std::vector<location>& locations) {
                    MAP_HEIGHT,
                    nice_scale(x_low - x_room, x_high + x_room, 8),
                    nice_scale(y_bottom, y_top, 8)};
-  // Room for the y tick labels and the turned y title left of the frame.
-  frame.left = MARGIN + 14.0 + widest_tick_label(frame.y) + 16.0;
+  frame.left = gutter_edge(MARGIN, frame.y);
   frame.width = WIDTH - MARGIN - frame.left;
   return frame;
 }
@@ -283,9 +282,7 @@ int decimals_apart(double low, double high) {
 void draw_inset_frame(svg_document& svg, const panel& inset,
                       const std::vector<place_group>& groups) {
   const box& r = inset.region;
-  svg.raw("<rect class=\"inset\" x=\"" + pixels(r.left) + "\" y=\"" + pixels(r.top) +
-          "\" width=\"" + pixels(r.right - r.left) + "\" height=\"" + pixels(r.bottom - r.top) +
-          "\"/>");
+  svg.rect(r, "inset");
   svg.text(
       r.left, r.top - 34.0,
       "Inset " + std::string(1, inset.letter) + ": locations " + numbers_of(groups, inset.groups),
@@ -390,16 +387,14 @@ picture map_picture(const coords_file& survey) {
   for (const location& place : locations) {
     if (!has_place(place)) notes.push_back(missing_note(place));
   }
-  svg_document svg(WIDTH, "Map of the survey");
-  svg.text(MARGIN, 32.0, "Map of the survey", "title");
-  svg.text(MARGIN, 52.0,
-           std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
-               " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 secant|.",
-           "subtitle");
-  svg.text(MARGIN, 70.0,
-           "Points are numbered by location; the table gives their coordinates. A ring stands "
-           "for points shown in an inset.",
-           "subtitle");
+  svg_document svg = titled_picture(
+      WIDTH, MARGIN, "Map of the survey",
+      {{52.0, std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
+                  " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 "
+                  "secant|."},
+       {70.0,
+        "Points are numbered by location; the table gives their coordinates. A ring stands for "
+        "points shown in an inset."}});
   const plot_frame frame = map_frame(locations);
   draw_axes(svg, frame, "x (East of zero; West below zero)", "y (North)");
   const std::vector<place_group> groups = group_places(locations, has_place, place_y);
