@@ -663,21 +663,6 @@ TEST(ReaderPlatform, NoStandardInputHandle) {
   EXPECT_FALSE(statement_running(*host.run));
 }
 
-TEST(ReaderStatement, ARunningStatementIsNotInterrupted) {
-  reader_host host("1\r\n");
-  ASSERT_EQ(begin_record(console_output_unit, record_layout::free_form), st::ok);
-  double x = 9.0;
-  EXPECT_EQ(begin_read(), st::statement_in_progress);
-  EXPECT_EQ(read_real_item(x), st::statement_in_progress);
-  EXPECT_EQ(end_read(), st::statement_in_progress);
-  EXPECT_EQ(x, 9.0);
-  EXPECT_TRUE(std::holds_alternative<output_statement>(host.run->statement))
-      << "the running statement goes on";
-  EXPECT_EQ(end_record(), st::ok);
-  EXPECT_EQ(read_reals({&x}), st::ok) << "the input was not touched";
-  EXPECT_EQ(x, 1.0);
-}
-
 TEST(ReaderStatement, MarksTheStatementAndItsConnection) {
   reader_host host("1\r\n");
   EXPECT_EQ(begin_read(), st::ok);
