@@ -73,16 +73,16 @@ double widest_tick_label(const axis_scale& scale) {
   return widest;
 }
 
-double gutter_edge(double margin, const axis_scale& y) {
-  return margin + 14.0 + widest_tick_label(y) + 16.0;
+double gutter_edge(const axis_scale& y) {
+  return PICTURE_MARGIN + 14.0 + widest_tick_label(y) + 16.0;
 }
 
-svg_document titled_picture(double width, double margin, std::string_view title,
+svg_document titled_picture(std::string_view title,
                             const std::vector<std::pair<double, std::string>>& subtitles) {
-  svg_document svg(width, title);
-  svg.text(margin, 32.0, title, "title");
+  svg_document svg(PICTURE_WIDTH, title);
+  svg.text(PICTURE_MARGIN, 32.0, title, "title");
   for (const auto& [baseline, line] : subtitles)
-    svg.text(margin, baseline, line, "subtitle");
+    svg.text(PICTURE_MARGIN, baseline, line, "subtitle");
   return svg;
 }
 

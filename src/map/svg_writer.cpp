@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "map/text_styles.h"
 
@@ -57,7 +58,11 @@ constexpr std::string_view SHAPE_RULES =
 // One element being written: its name, then attributes in the order given.
 class element {
  public:
-  explicit element(std::string_view name) : text_("<" + std::string(name)) {}
+  using attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
+  explicit element(std::string_view name, attributes given = {}) : text_("<" + std::string(name)) {
+    for (const auto& [attribute, value] : given)
+      set(attribute, value);
+  }
   element& set(std::string_view name, std::string_view value) {
     text_ += " " + std::string(name) + "=\"" + escaped(value) + "\"";
     return *this;
@@ -111,32 +116,29 @@ std::string readable(double value, int decimals) {
 }
 
 void svg_writer::line(double x1, double y1, double x2, double y2, std::string_view style_class) {
-  body_ += element("line")
-               .set("class", style_class)
-               .set("x1", pixels(x1))
-               .set("y1", pixels(y1))
-               .set("x2", pixels(x2))
-               .set("y2", pixels(y2))
+  body_ += element("line", {{"class", std::string(style_class)},
+                            {"x1", pixels(x1)},
+                            {"y1", pixels(y1)},
+                            {"x2", pixels(x2)},
+                            {"y2", pixels(y2)}})
                .empty();
 }
 
 void svg_writer::rect(double x, double y, double width, double height,
                       std::string_view style_class) {
-  body_ += element("rect")
-               .set("class", style_class)
-               .set("x", pixels(x))
-               .set("y", pixels(y))
-               .set("width", pixels(width))
-               .set("height", pixels(height))
+  body_ += element("rect", {{"class", std::string(style_class)},
+                            {"x", pixels(x)},
+                            {"y", pixels(y)},
+                            {"width", pixels(width)},
+                            {"height", pixels(height)}})
                .empty();
 }
 
 void svg_writer::circle(double x, double y, double radius, std::string_view style_class) {
-  body_ += element("circle")
-               .set("class", style_class)
-               .set("cx", pixels(x))
-               .set("cy", pixels(y))
-               .set("r", pixels(radius))
+  body_ += element("circle", {{"class", std::string(style_class)},
+                              {"cx", pixels(x)},
+                              {"cy", pixels(y)},
+                              {"r", pixels(radius)}})
                .empty();
 }
 
