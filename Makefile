@@ -113,7 +113,7 @@ clang-test: configure
 	@tools/compare-maps.sh $(BUILD)/survey-map $(CLANG_BUILD)/survey-map \
 		$(CLANG_BUILD)/tests/map/map_corpus
 
-# Cross builds for aarch64, riscv64 and s390x into build-<arch> (their compilers and qemu-user are
+# Cross builds for aarch64, riscv64, s390x and i686 into build-<arch> (their compilers and qemu-user are
 # installed for these two targets only), and their checks under the emulator against build/survey.
 .PHONY: cross cross-check
 cross:

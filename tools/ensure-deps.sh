@@ -26,7 +26,7 @@ windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-w
 # The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,
 # built with each cross compiler.
 cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
-  g++-s390x-linux-gnu)
+  g++-s390x-linux-gnu g++-i686-linux-gnu)
 # clang with libc++ and its fuzzer runtime; GoogleTest's sources, built with them.
 clang_packages=(clang libc++-dev libc++abi-dev libclang-rt-dev googletest)
 # The WebAssembly toolchain, node and npm for it and for the pinned packages (the terminal widget,
