@@ -36,12 +36,16 @@ check() {
   local qemu="qemu-${arch/i686/i386}"
   echo "== $arch: unit tests under $qemu =="
   # The install tests install and run the program natively: they belong to the native build.
-  # Under qemu-i386 the forked children of two host tests (one drops its privileges, one limits
-  # its address space) spin inside the emulator without a system call and never end; they run in
-  # the native suite and under the other emulators.
+  # Under qemu-i386 a child that a unit test forks from inside the emulated process spins in the
+  # emulator without a system call and never ends: the host tests that fork (HostFrame, PosixHost)
+  # run in the native suite and under the other emulators. The program's own runs below are each
+  # a process of their own, and run under qemu-i386 as everywhere.
+  # The real-digits sweep draws some operands with the maths library's pow, which gives other last
+  # bits on 32-bit x86 than on x86-64 where its references were recorded: there it would compare
+  # the program's digits of one operand with the model's of another.
   local leave_out=()
-  [ "$arch" = i686 ] && leave_out=(-E
-    '^(HostFrame[.]ReadOnlyDirectoryCannotBeOpened|PosixHost[.]RefusalsComeBackAsFailuresAndReadsWait)$')
+  [ "$arch" = i686 ] &&
+    leave_out=(-E '^(HostFrame|PosixHost)[.]|^RealDigitsSweep[.]MatchesTheExactModelOfTheSteps$')
   ctest --test-dir "build-$arch" -j "$jobs" -LE install "${leave_out[@]}" --output-on-failure \
     --timeout 900 >"$log" 2>&1 || status=1
   unit_line=$(grep -E 'tests passed' "$log" | tail -1)

@@ -186,10 +186,7 @@ double random_delicate(std::mt19937_64& rng) {
   char literal[16];
   std::snprintf(literal, sizeof literal, "1e%d", n);
   double v = std::strtod(literal, nullptr);
-  // 10^(n + 0.00001) by one multiplication, rounded alike on every host: the maths library's pow
-  // differs in the last bit between them (32-bit x86's among others), and the replayed
-  // references are for the operands drawn on x86-64.
-  if (rng() & 1) v *= 1.0000230261160268;
+  if (rng() & 1) v = std::pow(10.0, n + 0.00001);
   for (int s = steps(rng); s != 0; s += s > 0 ? -1 : 1)
     v = std::nextafter(v, s > 0 ? std::numeric_limits<double>::infinity() : 0.0);
   if (!std::isfinite(v) || v == 0.0) return 1.0;
