@@ -6,6 +6,7 @@
 #                            (make test, make bench, make package; the default)
 #   ensure-deps.sh windows   the Windows step (make windows, windows-test, windows-package)
 #   ensure-deps.sh cross     the cross builds (make cross, cross-check)
+#   ensure-deps.sh clang     clang with libc++, and what the tests need (make clang-test)
 #   ensure-deps.sh web       the browser edition (make web, web-test, bench-web): also the npm
 #                            packages pinned by web/package-lock.json
 # `make run` and `make test` never install the cross compilers, Wine, the emulator, emscripten or
@@ -28,7 +29,9 @@ windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-w
 # The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,
 # built with each cross compiler.
 cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
-  g++-s390x-linux-gnu)
+  g++-s390x-linux-gnu g++-i686-linux-gnu)
+# clang with libc++ and its fuzzer runtime; GoogleTest's sources, built with them.
+clang_packages=(clang libc++-dev libc++abi-dev libclang-rt-dev googletest)
 # The WebAssembly toolchain, node and npm for it and for the pinned packages (the terminal widget,
 # and puppeteer-core, which drives Debian's chromium and firefox-esr and never downloads a browser
 # of its own); WebKitGTK's WebDriver (with its MiniBrowser) and Xvfb, for the page's test in WebKit;
@@ -41,9 +44,10 @@ case "${1:-test}" in
   test) needed=("${program_packages[@]}" "${test_packages[@]}") ;;
   windows) needed=("${windows_packages[@]}") ;;
   cross) needed=("${cross_packages[@]}") ;;
+  clang) needed=("${program_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
   web) needed=("${web_packages[@]}") ;;
   *)
-    echo "usage: $0 [program|test|windows|cross|web]" >&2
+    echo "usage: $0 [program|test|windows|cross|clang|web]" >&2
     exit 2
     ;;
 esac

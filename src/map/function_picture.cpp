@@ -149,8 +149,9 @@ std::vector<place_group> draw_location_rings(svg_document& svg, const plot_frame
   for (const place_group& group : group_places(survey.locations, has_x, f_at_x)) {
     if (drawable(frame, group)) shown.push_back(group);
   }
-  std::sort(shown.begin(), shown.end(),
-            [](const place_group& a, const place_group& b) { return a.x < b.x; });
+  // Stable: places at one x keep the file's order, whichever standard library sorts them.
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const place_group& a, const place_group& b) { return a.x < b.x; });
   std::vector<place_group> rings;
   for (const place_group& group : shown) {
     const bool near =
