@@ -87,7 +87,33 @@ windows-test: windows configure
 clean:
 	@rm -rf $(BUILD)
 
-# Cross builds for aarch64, riscv64 and s390x into build-<arch> (their compilers and qemu-user are
+# clang with libc++ into $(CLANG_BUILD)/: the program, survey-map, the message file, the tests
+# (GoogleTest compiled from Debian's source package with the same compiler and library) and the
+# fuzz targets, which the suite runs over their corpora; then the whole suite, and the program and
+# survey-map of this build against those of $(BUILD), byte for byte: the runs of the backends'
+# comparison, and the map corpus. The benchmarks stay
+# out: the machine's Google Benchmark is compiled for libstdc++. The package strips its programs
+# with binutils' strip: LLVM 14's refuses a static program's PLT relocations.
+CLANG_BUILD ?= build-clang
+CLANG_FLAGS = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+	-DCMAKE_STRIP=/usr/bin/strip -DSURVEY_GTEST_SOURCE=/usr/src/googletest -DSURVEY_FUZZ=ON \
+	-DSURVEY_BENCH=OFF -DBUILD_TESTING=ON
+.PHONY: clang-test
+clang-test: configure
+	@tools/ensure-deps.sh clang
+	@[ -f $(CLANG_BUILD)/CMakeCache.txt ] || echo "Configuring $(CLANG_BUILD)/"
+	@cmake -S . -B $(CLANG_BUILD) $(CLANG_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target all map_corpus
+	@ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) --output-junit ctest-report.xml; \
+		status=$$?; python3 tools/skipped_tests.py $(CLANG_BUILD)/ctest-report.xml; \
+		[ $$status -eq 0 ]
+	@cmake --build $(BUILD) -j $(JOBS) --target survey message_file survey-map
+	@SURVEY_SECOND_BINARY="$(CURDIR)/$(BUILD)/survey" $(CLANG_BUILD)/tests/e2e_tests \
+		--gtest_filter='Backends.*' --gtest_brief=1
+	@tools/compare-maps.sh $(BUILD)/survey-map $(CLANG_BUILD)/survey-map \
+		$(CLANG_BUILD)/tests/map/map_corpus
+
+# Cross builds for aarch64, riscv64, s390x and i686 into build-<arch> (their compilers and qemu-user are
 # installed for these two targets only), and their checks under the emulator against build/survey.
 .PHONY: cross cross-check
 cross:

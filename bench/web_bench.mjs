@@ -49,6 +49,13 @@ const median = (values) => {
 };
 const fmt = (x, digits = 1) => x.toFixed(digits);
 
+// The page's own scripts, as its index.html loads them (not the program's, nor the widget's).
+function pageScripts() {
+  const page = fs.readFileSync(path.join(pageDir, "index.html"), "utf8");
+  return [...page.matchAll(/<script src="([^"]+)">/g)].map((m) => m[1])
+    .filter((name) => !["survey_code.js", "survey_page.js", "xterm.js"].includes(name));
+}
+
 function buildYardstick() {
   const dir = path.join(wasmBuild, "bench-hello");
   fs.mkdirSync(dir, { recursive: true });
@@ -58,7 +65,7 @@ function buildYardstick() {
   if (built.status !== 0) throw new Error("emcc failed on the yardstick page");
   fs.copyFileSync(path.join(here, "web/hello.html"), path.join(dir, "hello.html"));
   fs.copyFileSync(path.join(here, "web/terminal.html"), path.join(dir, "terminal.html"));
-  for (const name of ["xterm.js", "xterm.css", "page.js", "style.css"])
+  for (const name of ["xterm.js", "xterm.css", ...pageScripts(), "style.css"])
     fs.copyFileSync(path.join(pageDir, name), path.join(dir, name));
   // The survey page with a stand-in that costs nothing in place of the program's scripts.
   const programScripts = '<script src="survey_code.js"></script>\n<script src="survey_page.js">' +
@@ -120,8 +127,8 @@ async function startTimes(yardsticks, slowdown = 1) {
 function pageBytes() {
   // The map's script is loaded after the first run, and the notes after a report, but loaded
   // all the same.
-  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", "page.js", "survey_code.js",
-    "survey_page.js", "survey_map_page.js", "survey_notes.js"];
+  const loaded = ["index.html", "style.css", "xterm.css", "xterm.js", ...pageScripts(),
+    "survey_code.js", "survey_page.js", "survey_map_page.js", "survey_notes.js"];
   const rows = loaded.map((name) => {
     const bytes = fs.readFileSync(path.join(pageDir, name));
     return { name, raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };

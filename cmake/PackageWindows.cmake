@@ -3,11 +3,11 @@
 # side.
 # The README is README.txt, made from README.md for Windows (plain ASCII, CR LF, Windows steps and
 # wording), so that the two tell the same roots and notes.
-find_program(SURVEY_PYTHON3 python3 REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/MarkdownPython.cmake)
 set(SURVEY_WINDOWS_README ${PROJECT_BINARY_DIR}/README.txt)
 add_custom_command(
   OUTPUT ${SURVEY_WINDOWS_README}
-  COMMAND ${SURVEY_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/make_windows_readme.py
+  COMMAND ${SURVEY_MARKDOWN_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_windows_readme.py
           ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_VERSION} ${SURVEY_WINDOWS_README}
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/tools/make_windows_readme.py
   COMMENT "Making README.txt for Windows"

@@ -22,7 +22,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_executable(survey_page ${web_dir}/main.cpp)
 target_link_libraries(survey_page PRIVATE survey_core browser_console)
 target_link_options(survey_page PRIVATE ${web_program_options} -sENVIRONMENT=web
-  -sMODULARIZE=1 -sEXPORT_NAME=createSurvey -sEXPORTED_RUNTIME_METHODS=FS
+  -sMODULARIZE=1 -sEXPORT_NAME=createSurvey -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
   "SHELL:--embed-file ${SURVEY_MESSAGE_FILE}@/coord.err" "SHELL:--post-js ${web_dir}/exit_in_wait.js")
 set_property(TARGET survey_page APPEND PROPERTY LINK_DEPENDS ${web_dir}/exit_in_wait.js)
 add_custom_command(TARGET survey_page POST_BUILD
@@ -59,22 +59,27 @@ target_link_options(survey_map_page PRIVATE -fexceptions -sENVIRONMENT=web -sSIN
   -sEXPORTED_FUNCTIONS=_draw_coordinate_file,_picture_bytes,_picture_length,_malloc,_free)
 
 # The README's notes on the reports, for the page to show beside a report, made from the README.
+include(${PROJECT_SOURCE_DIR}/cmake/MarkdownPython.cmake)
 set(notes_script ${PROJECT_BINARY_DIR}/survey_notes.js)
 add_custom_command(OUTPUT ${notes_script}
-  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
+  COMMAND ${SURVEY_MARKDOWN_PYTHON} ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
           ${PROJECT_SOURCE_DIR}/README.md ${notes_script}
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/tools/readme_notes.py
   VERBATIM)
 
-# The page: its own files, the terminal widget from the pinned npm packages, and the scripts.
+# The page: its own files, the terminal widget from the pinned npm packages, and the scripts. The
+# page's own script comes in pieces, classic scripts sharing the page's scope (a page opened from
+# disk cannot load modules), in the order index.html loads them.
+set(page_scripts terminal.js line_editor.js results.js test_hooks.js runner.js)
+list(TRANSFORM page_scripts PREPEND ${web_dir}/ OUTPUT_VARIABLE page_script_sources)
 set(xterm_dir ${web_dir}/node_modules/@xterm/xterm)
 add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SURVEY_PAGE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${web_dir}/page.js ${web_dir}/style.css
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${page_script_sources} ${web_dir}/style.css
           ${xterm_dir}/lib/xterm.js ${xterm_dir}/css/xterm.css
           $<TARGET_FILE_DIR:survey_page>/survey_page.js $<TARGET_FILE_DIR:survey_page>/survey_code.js
           $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${notes_script} ${SURVEY_PAGE_DIR}
-  DEPENDS survey_page survey_map_page ${notes_script} ${web_dir}/index.html ${web_dir}/page.js
+  DEPENDS survey_page survey_map_page ${notes_script} ${web_dir}/index.html ${page_script_sources}
           ${web_dir}/style.css
   VERBATIM)
 
@@ -83,7 +88,7 @@ add_custom_target(web_page ALL
 # web server, as it is. The tests run the unpacked zip.
 set(web_package_name survey-web-${PROJECT_VERSION})
 set(web_package_zip ${SURVEY_NATIVE_BUILD}/${web_package_name}.zip)
-set(web_package_files index.html page.js style.css xterm.js xterm.css survey_page.js survey_code.js
+set(web_package_files index.html ${page_scripts} style.css xterm.js xterm.css survey_page.js survey_code.js
     survey_map_page.js survey_notes.js)
 set(web_package_stage ${PROJECT_BINARY_DIR}/package)
 list(TRANSFORM web_package_files PREPEND ${SURVEY_PAGE_DIR}/ OUTPUT_VARIABLE web_package_sources)

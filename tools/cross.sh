@@ -4,14 +4,14 @@
 #   tools/cross.sh check [arch...]  per architecture: the unit tests under the emulator, then
 #                                   complete and failing runs of build-<arch>/survey compared byte
 #                                   for byte with the native build/survey (build it first)
-# The architectures are aarch64, riscv64 and s390x (all three when none is named). JOBS sets the
-# build's parallelism.
+# The architectures are aarch64, riscv64, s390x and i686 (all four when none is named). JOBS sets
+# the build's parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command=${1:-}
 shift || true
 arches=("$@")
-[ ${#arches[@]} -eq 0 ] && arches=(aarch64 riscv64 s390x)
+[ ${#arches[@]} -eq 0 ] && arches=(aarch64 riscv64 s390x i686)
 jobs=${JOBS:-2}
 
 # The native build's optimisation without its debugging information: the same code, built in
@@ -32,16 +32,28 @@ check() {
   local arch=$1 start unit_line runs_line status=0
   start=$(date +%s)
   local log="build-$arch/cross-check.log"
-  echo "== $arch: unit tests under qemu-$arch =="
+  # qemu-user names 32-bit x86 after its family.
+  local qemu="qemu-${arch/i686/i386}"
+  echo "== $arch: unit tests under $qemu =="
   # The install tests install and run the program natively: they belong to the native build.
-  ctest --test-dir "build-$arch" -j "$jobs" -LE install --output-on-failure --timeout 900 \
-    >"$log" 2>&1 || status=1
+  # Under qemu-i386 a child that a unit test forks from inside the emulated process spins in the
+  # emulator without a system call and never ends: the host tests that fork (HostFrame, PosixHost)
+  # run in the native suite and under the other emulators. The program's own runs below are each
+  # a process of their own, and run under qemu-i386 as everywhere.
+  # The real-digits sweep draws some operands with the maths library's pow, which gives other last
+  # bits on 32-bit x86 than on x86-64 where its references were recorded: there it would compare
+  # the program's digits of one operand with the model's of another.
+  local leave_out=()
+  [ "$arch" = i686 ] &&
+    leave_out=(-E '^(HostFrame|PosixHost)[.]|^RealDigitsSweep[.]MatchesTheExactModelOfTheSteps$')
+  ctest --test-dir "build-$arch" -j "$jobs" -LE install "${leave_out[@]}" --output-on-failure \
+    --timeout 900 >"$log" 2>&1 || status=1
   unit_line=$(grep -E 'tests passed' "$log" | tail -1)
   [ $status -eq 0 ] || cat "$log"
   echo "$unit_line"
   echo "== $arch: runs against the native build =="
   SURVEY_SECOND_BINARY="$PWD/build-$arch/survey" \
-    SURVEY_SECOND_EMULATOR="$(command -v "qemu-$arch") -L /usr/$arch-linux-gnu" \
+    SURVEY_SECOND_EMULATOR="$(command -v "$qemu") -L /usr/$arch-linux-gnu" \
     build/tests/e2e_tests --gtest_filter='Backends.*' --gtest_brief=1 >>"$log" 2>&1 || status=1
   runs_line=$(grep -E 'complete runs identical' "$log" | tail -1)
   [ $status -eq 0 ] || tail -40 "$log"

@@ -6,6 +6,7 @@
 #                            (make test, make bench, make package; the default)
 #   ensure-deps.sh windows   the Windows step (make windows, windows-test, windows-package)
 #   ensure-deps.sh cross     the cross builds (make cross, cross-check)
+#   ensure-deps.sh clang     clang with libc++, and what the tests need (make clang-test)
 #   ensure-deps.sh web       the browser edition (make web, web-test, bench-web): also the npm
 #                            packages pinned by web/package-lock.json
 # `make run` and `make test` never install the cross compilers, Wine, the emulator, emscripten or
@@ -15,31 +16,38 @@ set -euo pipefail
 # The compiler cache is not needed, but makes every rebuild after the first one quick.
 program_packages=(g++ cmake make ccache libcli11-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
-  dpkg-dev file groff-base strace lintian librsvg2-bin libxml2-utils python3)
+  dpkg-dev file groff-base strace lintian librsvg2-bin libxml2-utils python3 python3-markdown-it
+  libtinyxml2-dev)
 # The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
 # both architectures come in the thread model that needs no thread DLL, with their binutils
 # (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's
-# unprivileged runs; python3 makes the zips' README.txt.
+# unprivileged runs, with libvterm as the terminal it reads; python3 and its Markdown parser make
+# the zips' README.txt.
 windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux python3)
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux libvterm-dev python3
+  python3-markdown-it)
 # The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,
 # built with each cross compiler.
 cross_packages=(cmake make googletest qemu-user g++-aarch64-linux-gnu g++-riscv64-linux-gnu
-  g++-s390x-linux-gnu)
+  g++-s390x-linux-gnu g++-i686-linux-gnu)
+# clang with libc++ and its fuzzer runtime; GoogleTest's sources, built with them.
+clang_packages=(clang libc++-dev libc++abi-dev libclang-rt-dev googletest)
 # The WebAssembly toolchain, node and npm for it and for the pinned packages (the terminal widget,
 # and puppeteer-core, which drives Debian's chromium and firefox-esr and never downloads a browser
-# of its own); WebKitGTK's WebDriver (with its MiniBrowser) and Xvfb, for the page's test in WebKit.
-web_packages=(cmake make g++ emscripten nodejs npm chromium python3 firefox-esr webkit2gtk-driver
-  xvfb xauth)
+# of its own); WebKitGTK's WebDriver (with its MiniBrowser) and Xvfb, for the page's test in WebKit;
+# the Markdown parser for the README's notes that the page shows.
+web_packages=(cmake make g++ emscripten nodejs npm chromium python3 python3-markdown-it firefox-esr
+  webkit2gtk-driver xvfb xauth)
 
 case "${1:-test}" in
   program) needed=("${program_packages[@]}") ;;
   test) needed=("${program_packages[@]}" "${test_packages[@]}") ;;
   windows) needed=("${windows_packages[@]}") ;;
   cross) needed=("${cross_packages[@]}") ;;
+  clang) needed=("${program_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
   web) needed=("${web_packages[@]}") ;;
   *)
-    echo "usage: $0 [program|test|windows|cross|web]" >&2
+    echo "usage: $0 [program|test|windows|cross|clang|web]" >&2
     exit 2
     ;;
 esac

@@ -10,11 +10,16 @@ paragraph after `<!-- not in README.txt -->` is left out, and so are the blocks 
 by `<!-- Windows: ... -->` takes that wording instead of its own (the same note and error number,
 advice for Windows). The result is plain ASCII with CR LF line ends, plain text that Notepad shows
 as it is: no Markdown marks, links or pictures. It must not send a Windows student to Linux things
-(TMPDIR, /tmp, /dev, make, Linux itself): the script fails if it does, naming the line.
+(TMPDIR, /tmp, /dev, make, Linux itself): the script fails if it does, naming the line. The
+Markdown is read with markdown-it (CommonMark and its tables).
 """
 import re
 import sys
 import textwrap
+
+from markdown_it import MarkdownIt
+
+MARKDOWN = MarkdownIt("commonmark").enable("table")
 
 WIDTH = 78
 
@@ -41,70 +46,73 @@ ASCII_FOR = {
 }
 
 
-def plain(text):
-    """Inline Markdown to plain text."""
-    text = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", text)
-    text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)
-    text = text.replace("**", "").replace("`", "")
-    text = re.sub(r"(?<![\w*])\*([^*\s][^*]*?)\*(?![\w*])", r"\1", text)
+def ascii(text):
     return "".join(ASCII_FOR.get(ch, ch) for ch in text)
 
 
-def blocks(lines):
-    """Headings, fences, tables, list items, comments and paragraphs of a Markdown text."""
+def plain(inline):
+    """An inline token's text without its marks: links as their text, pictures left out."""
+    out = []
+    for token in inline.children or []:
+        if token.type == "image":
+            continue
+        if token.type in ("softbreak", "hardbreak"):
+            out.append(" ")
+        elif token.type in ("text", "code_inline", "html_inline"):
+            out.append(token.content)
+    return ascii("".join(out))
+
+
+def blocks(source):
+    """Headings, fences, tables, list items, comments and paragraphs of a Markdown text, from the
+    parser's tokens: (kind, ...) with the text of each already plain."""
+    tokens = MARKDOWN.parse(source)
     i = 0
-    while i < len(lines):
-        line = lines[i]
-        if not line.strip():
+    while i < len(tokens):
+        token = tokens[i]
+        if token.type == "heading_open":
+            yield ("heading", int(token.tag[1]), tokens[i + 1].content, plain(tokens[i + 1]))
+        elif token.type == "fence":
+            yield ("fence", [ascii(line) for line in token.content.splitlines()])
+        elif token.type == "html_block" and token.level == 0:
+            yield ("comment", re.sub(r"^<!--|-->\s*$", "", token.content.strip()).strip())
+        elif token.type == "table_open":
+            rows = []
+            while tokens[i].type != "table_close":
+                if tokens[i].type == "tr_open":
+                    rows.append([])
+                elif tokens[i].type == "inline":
+                    rows[-1].append(plain(tokens[i]))
+                i += 1
+            yield ("table", rows)
+        elif token.type == "list_item_open":
+            text, wording = [], None
             i += 1
-        elif line.startswith("#"):
-            level = len(line) - len(line.lstrip("#"))
-            yield ("heading", level, line[level:].strip())
-            i += 1
-        elif line.startswith("```"):
-            j = i + 1
-            while not lines[j].startswith("```"):
-                j += 1
-            yield ("fence", lines[i + 1:j])
-            i = j + 1
-        elif line.startswith("<!--") and line.rstrip().endswith("-->"):
-            yield ("comment", line.strip()[4:-3].strip())
-            i += 1
-        elif line.startswith("|"):
-            j = i
-            while j < len(lines) and lines[j].startswith("|"):
-                j += 1
-            yield ("table", lines[i:j])
-            i = j
-        elif line.startswith("- "):
-            j = i + 1
-            while j < len(lines) and lines[j].startswith("  ") and lines[j].strip():
-                j += 1
-            yield ("item", " ".join(part.strip() for part in lines[i:j])[2:])
-            i = j
-        else:
-            j = i + 1
-            while (j < len(lines) and lines[j].strip() and
-                   not lines[j].startswith(("```", "|", "#", "- ", "<!--"))):
-                j += 1
-            yield ("paragraph", " ".join(part.strip() for part in lines[i:j]))
-            i = j
+            while tokens[i].type != "list_item_close":
+                if tokens[i].type == "inline":
+                    text.append(tokens[i])
+                found = re.match(r"<!--\s*Windows:\s*(.*?)\s*-->", tokens[i].content, re.S)
+                if tokens[i].type == "html_block" and found:
+                    wording = found.group(1)
+                i += 1
+            yield ("item", windows_wording(text, wording))
+        elif token.type == "paragraph_open" and token.level == 0:
+            yield ("paragraph", plain(tokens[i + 1]))
+        i += 1
 
 
-def windows_wording(item):
-    """A note with its Windows wording, when it has one."""
-    found = re.search(r"<!--\s*Windows:\s*(.*?)\s*-->", item)
-    if not found:
-        return item
-    heading = re.match(r"\*\*[^*]*\*\*", item)
-    if not heading:
-        sys.exit("make_windows_readme: a Windows wording outside a note: " + item[:60])
-    return heading.group(0) + " " + found.group(1)
+def windows_wording(inlines, wording):
+    """A note's text, or its Windows wording when it has one (after the note's bold heading)."""
+    if wording is None:
+        return " ".join(plain(inline) for inline in inlines)
+    first = [token for token in inlines[0].children if token.content or token.type != "text"]
+    if not first or first[0].type != "strong_open":
+        sys.exit("make_windows_readme: a Windows wording outside a note: " + inlines[0].content[:60])
+    heading = first[1].content
+    return heading + " " + plain(MARKDOWN.parseInline(" ".join(wording.split()))[0])
 
 
-def table(rows):
-    cells = [[plain(c.strip()) for c in row.strip().strip("|").split("|")] for row in rows]
-    cells = [row for row in cells if not all(re.fullmatch(r":?-+:?", c) for c in row)]
+def table(cells):
     widths = [max(len(row[k]) for row in cells) for k in range(len(cells[0]))]
     out = []
     for n, row in enumerate(cells):
@@ -145,11 +153,11 @@ def section_blocks(all_blocks, title):
 
 
 def render(source, version):
-    all_blocks = list(blocks(source.splitlines()))
+    all_blocks = list(blocks(source))
     titles = {b[2] for b in all_blocks if b[0] == "heading"}
     intro = next(b for b in all_blocks if b[0] == "paragraph")
     out = underline(f"survey {version} for Windows", "=")
-    out += wrap(plain(intro[1])) + [""]
+    out += wrap(intro[1]) + [""]
     for title, new_title in SECTIONS:
         if title not in titles:
             sys.exit(f"make_windows_readme: README.md has no section \"{title}\"")
@@ -167,14 +175,13 @@ def render(source, version):
                 leave_out_next = False
                 continue
             if kind == "paragraph":
-                text = plain(block[1])
-                if text.strip():
-                    out += wrap(text) + [""]
+                if block[1].strip():
+                    out += wrap(block[1]) + [""]
             elif kind == "item":
-                out += wrap(plain(windows_wording(block[1])), initial_indent="- ",
+                out += wrap(block[1], initial_indent="- ",
                             subsequent_indent="  ") + [""]
             elif kind == "fence":
-                out += ["    " + plain(line) for line in block[1]] + [""]
+                out += ["    " + line for line in block[1]] + [""]
             elif kind == "table":
                 out += ["    " + line for line in table(block[1])] + [""]
     while out and not out[-1]:

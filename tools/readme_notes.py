@@ -4,33 +4,34 @@ the browser comes with the note it names, in the README's own words.
 
 usage: readme_notes.py README.md OUTPUT.js
 
-The notes are the items "- **Note n.m, error e.** text" of the section "Diagnostics: the notes";
-an item's text runs on over its indented lines, and the remarks in HTML comments (the Windows
-wording) are left out. OUTPUT.js defines surveyNotes: {"n.m": {"title": ..., "text": ...}}, the
+The notes are the items "- **Note n.m, error e.** text" of the section "Diagnostics: the notes",
+read with markdown-it; the remarks in HTML comments (the Windows wording) are blocks of their own
+and are left out. OUTPUT.js defines surveyNotes: {"n.m": {"title": ..., "text": ...}}, the
 text still marked up as the README has it (`code`)."""
 import json
 import re
 import sys
 
-ITEM = re.compile(r"^- \*\*(Note (\d+\.\d+), error \d+\.)\*\* ?(.*)$")
+from markdown_it import MarkdownIt
+
+MARKDOWN = MarkdownIt("commonmark")
+TITLE = re.compile(r"\*\*(Note (\d+\.\d+), error \d+\.)\*\* ?(.*)$", re.S)
 
 
 def notes_of(readme):
-    section = readme.split("\n## Diagnostics: the notes\n", 1)
-    if len(section) != 2:
+    tokens = MARKDOWN.parse(readme)
+    starts = [i for i, t in enumerate(tokens)
+              if t.type == "inline" and t.content == "Diagnostics: the notes" and
+              tokens[i - 1].type == "heading_open"]
+    if not starts:
         raise SystemExit("readme_notes.py: the README has no section on the notes")
-    body = re.sub(r"<!--.*?-->", "", section[1].split("\n## ", 1)[0], flags=re.S)
     notes = {}
-    current = None
-    for line in body.split("\n"):
-        item = ITEM.match(line)
+    for token in tokens[starts[0] + 2:]:
+        if token.type == "heading_open" and token.tag in ("h1", "h2"):
+            break
+        item = TITLE.match(token.content) if token.type == "inline" and token.level == 3 else None
         if item:
-            current = {"title": item[1], "text": item[3].strip()}
-            notes[item[2]] = current
-        elif current is not None and line.startswith("  ") and line.strip():
-            current["text"] += " " + line.strip()
-        else:
-            current = None
+            notes[item[2]] = {"title": item[1], "text": " ".join(item[3].split())}
     if not notes:
         raise SystemExit("readme_notes.py: no notes found in the README")
     return notes

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "map/decimal_real.h"
 #include "textio/fields/real_field.h"
 
 namespace survey_map {
@@ -43,7 +44,8 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
-// The exponent letter of the file is D; the standard reader knows it as e.
+// Digits with one point, and perhaps a D exponent of a sign and three digits: the forms the survey
+// writes, and no other.
 bool well_formed_real(std::string_view text) {
   std::size_t i = 0;
   if (i < text.size() && text[i] == '-') ++i;
@@ -63,6 +65,31 @@ bool well_formed_real(std::string_view text) {
   const char sign = text[i + 1];
   return (sign == '+' || sign == '-') && is_digit(text[i + 2]) && is_digit(text[i + 3]) &&
          is_digit(text[i + 4]);
+}
+
+// A well-formed real as its sign, its digits without the point and the power of ten they scale by.
+struct decimal_parts {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+decimal_parts decimal_parts_of(std::string_view text) {
+  decimal_parts parts;
+  parts.negative = text.front() == '-';
+  if (parts.negative) text.remove_prefix(1);
+  const std::size_t d = text.find('D');
+  const std::string_view mantissa = text.substr(0, d);
+  for (const char c : mantissa) {
+    if (c != '.') parts.digits += c;
+  }
+  parts.exponent = -static_cast<int>(mantissa.size() - 1 - mantissa.find('.'));
+  if (d != std::string_view::npos) {
+    const std::string_view power = text.substr(d + 2);
+    const int magnitude = (power[0] - '0') * 100 + (power[1] - '0') * 10 + (power[2] - '0');
+    parts.exponent += text[d + 1] == '-' ? -magnitude : magnitude;
+  }
+  return parts;
 }
 
 std::string_view next_line(std::string_view& rest) {
@@ -175,20 +202,10 @@ std::optional<double> parse_real_field(std::string_view field) {
   }
   const std::string_view text = trim_blanks(field);
   if (!well_formed_real(text)) return std::nullopt;
-  std::string standard(text);
-  if (const std::size_t d = standard.find('D'); d != std::string::npos) standard[d] = 'e';
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(standard.data(), standard.data() + standard.size(), value);
-  if (end != standard.data() + standard.size()) return std::nullopt;
   // Fifteen digits of the largest double read back as a little more than it: the picture keeps
   // the largest. A value too small for a double is zero.
-  if (ec == std::errc::result_out_of_range) {
-    const bool tiny = standard.find("e-") != std::string::npos;
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::max();
-    return standard.front() == '-' ? -magnitude : magnitude;
-  }
-  if (ec != std::errc{}) return std::nullopt;
-  return value;
+  const decimal_parts parts = decimal_parts_of(text);
+  return nearest_double(parts.negative, parts.digits, parts.exponent);
 }
 
 coords_file parse_coords(std::string_view text) {

@@ -14,7 +14,6 @@ namespace survey_map {
 
 namespace {
 
-constexpr double WIDTH = 1000.0;
 constexpr double LEAST_HEIGHT = 600.0;
 constexpr int SAMPLES = 1400;
 
@@ -39,9 +38,8 @@ plot_frame function_frame(function_range range) {
   x.low = range.from;
   x.high = range.to;
   plot_frame frame{0.0, 80.0, 0.0, 400.0, x, nice_scale(low, high, 8)};
-  // Room for the y tick labels and the turned y title left of the frame.
-  frame.left = std::max(90.0, 30.0 + 14.0 + widest_tick_label(frame.y) + 16.0);
-  frame.width = WIDTH - 50.0 - frame.left;
+  frame.left = std::max(90.0, gutter_edge(frame.y));
+  frame.width = PICTURE_WIDTH - 50.0 - frame.left;
   return frame;
 }
 
@@ -151,8 +149,9 @@ std::vector<place_group> draw_location_rings(svg_document& svg, const plot_frame
   for (const place_group& group : group_places(survey.locations, has_x, f_at_x)) {
     if (drawable(frame, group)) shown.push_back(group);
   }
-  std::sort(shown.begin(), shown.end(),
-            [](const place_group& a, const place_group& b) { return a.x < b.x; });
+  // Stable: places at one x keep the file's order, whichever standard library sorts them.
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const place_group& a, const place_group& b) { return a.x < b.x; });
   std::vector<place_group> rings;
   for (const place_group& group : shown) {
     const bool near =
@@ -222,9 +221,8 @@ std::vector<double> roots_inside(const plot_frame& frame) {
 picture function_picture(const coords_file& survey, function_range range) {
   const plot_frame frame = function_frame(range);
   const std::vector<std::string> notes = function_notes(frame, survey);
-  svg_document svg(WIDTH, "The target function f and its real roots");
-  svg.text(30.0, 32.0, "The target function f and its real roots", "title");
-  svg.text(30.0, 54.0, FORMULA, "subtitle");
+  svg_document svg =
+      titled_picture("The target function f and its real roots", {{54.0, std::string(FORMULA)}});
   draw_axes(svg, frame, "x", "f(x)");
   draw_curve(svg, frame, range);
   // Every marker and rule before any label, so that the labels keep clear of all of them.
@@ -234,7 +232,7 @@ picture function_picture(const coords_file& survey, function_range range) {
   draw_root_labels(svg, frame, roots);
   draw_ring_labels(svg, frame, rings);
   const double notes_top = std::max(555.0, frame.bottom() + 75.0);
-  return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, 30.0, notes_top, notes)));
+  return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, PICTURE_MARGIN, notes_top, notes)));
 }
 
 std::string draw_function(const coords_file& survey, function_range range) {

@@ -19,8 +19,6 @@ namespace survey_map {
 
 namespace {
 
-constexpr double WIDTH = 1000.0;
-constexpr double MARGIN = 30.0;
 constexpr double MAP_TOP = 90.0;
 constexpr double MAP_HEIGHT = 380.0;
 constexpr double POINT_RADIUS = 5.0;
@@ -88,9 +86,8 @@ plot_frame map_frame(const std::vector<location>& locations) {
                    MAP_HEIGHT,
                    nice_scale(x_low - x_room, x_high + x_room, 8),
                    nice_scale(y_bottom, y_top, 8)};
-  // Room for the y tick labels and the turned y title left of the frame.
-  frame.left = MARGIN + 14.0 + widest_tick_label(frame.y) + 16.0;
-  frame.width = WIDTH - MARGIN - frame.left;
+  frame.left = gutter_edge(frame.y);
+  frame.width = PICTURE_WIDTH - PICTURE_MARGIN - frame.left;
   return frame;
 }
 
@@ -170,7 +167,9 @@ std::vector<panel> panels(const std::vector<place_group>& groups, const plot_fra
       }
       if (cluster.size() > 1) {
         const std::size_t n = all.size() - 1;
-        const double left = MARGIN + (n % INSETS_PER_ROW) * (WIDTH - 2.0 * MARGIN) / INSETS_PER_ROW;
+        const double left = PICTURE_MARGIN + (n % INSETS_PER_ROW) *
+                                                 (PICTURE_WIDTH - 2.0 * PICTURE_MARGIN) /
+                                                 INSETS_PER_ROW;
         const double top =
             insets_top + (n / INSETS_PER_ROW) * (INSET_HEIGHT + INSET_CAPTION + 20.0);
         m.inset = static_cast<char>('A' + n);
@@ -283,9 +282,7 @@ int decimals_apart(double low, double high) {
 void draw_inset_frame(svg_document& svg, const panel& inset,
                       const std::vector<place_group>& groups) {
   const box& r = inset.region;
-  svg.raw("<rect class=\"inset\" x=\"" + pixels(r.left) + "\" y=\"" + pixels(r.top) +
-          "\" width=\"" + pixels(r.right - r.left) + "\" height=\"" + pixels(r.bottom - r.top) +
-          "\"/>");
+  svg.rect(r, "inset");
   svg.text(
       r.left, r.top - 34.0,
       "Inset " + std::string(1, inset.letter) + ": locations " + numbers_of(groups, inset.groups),
@@ -368,17 +365,17 @@ double draw_table(svg_document& svg, const std::vector<location>& locations, dou
       widths[c] = std::max(widths[c], svg_document::text_width(row[c], "head"));
   }
   double y = top;
-  svg.text(MARGIN, y, "Coordinates and walking directions", "head");
+  svg.text(PICTURE_MARGIN, y, "Coordinates and walking directions", "head");
   y += ROW;
   for (std::size_t r = 0; r < rows.size(); ++r, y += ROW) {
-    double x = MARGIN;
+    double x = PICTURE_MARGIN;
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       svg.text(x, y, rows[r][c], r == 0 ? "head" : "");
       x += widths[c] + COLUMN_GAP;
     }
-    if (r == 0) svg.line(MARGIN, y + 6.0, x - COLUMN_GAP, y + 6.0, "rule");
+    if (r == 0) svg.line(PICTURE_MARGIN, y + 6.0, x - COLUMN_GAP, y + 6.0, "rule");
   }
-  svg.text(MARGIN, y + 4.0, "One unit of x or y is 30 miles.", "small");
+  svg.text(PICTURE_MARGIN, y + 4.0, "One unit of x or y is 30 miles.", "small");
   return y + 2.0 * ROW;
 }
 
@@ -390,16 +387,14 @@ picture map_picture(const coords_file& survey) {
   for (const location& place : locations) {
     if (!has_place(place)) notes.push_back(missing_note(place));
   }
-  svg_document svg(WIDTH, "Map of the survey");
-  svg.text(MARGIN, 32.0, "Map of the survey", "title");
-  svg.text(MARGIN, 52.0,
-           std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
-               " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 secant|.",
-           "subtitle");
-  svg.text(MARGIN, 70.0,
-           "Points are numbered by location; the table gives their coordinates. A ring stands "
-           "for points shown in an inset.",
-           "subtitle");
+  svg_document svg = titled_picture(
+      "Map of the survey",
+      {{52.0, std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
+                  " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 "
+                  "secant|."},
+       {70.0,
+        "Points are numbered by location; the table gives their coordinates. A ring stands for "
+        "points shown in an inset."}});
   const plot_frame frame = map_frame(locations);
   draw_axes(svg, frame, "x (East of zero; West below zero)", "y (North)");
   const std::vector<place_group> groups = group_places(locations, has_place, place_y);
@@ -414,7 +409,7 @@ picture map_picture(const coords_file& survey) {
     y = views.back().region.bottom + 36.0;
   }
   y = draw_table(svg, locations, y);
-  y = write_notes(svg, MARGIN, y, notes);
+  y = write_notes(svg, PICTURE_MARGIN, y, notes);
   return svg.finish(y);
 }
 

@@ -73,6 +73,19 @@ double widest_tick_label(const axis_scale& scale) {
   return widest;
 }
 
+double gutter_edge(const axis_scale& y) {
+  return PICTURE_MARGIN + 14.0 + widest_tick_label(y) + 16.0;
+}
+
+svg_document titled_picture(std::string_view title,
+                            const std::vector<std::pair<double, std::string>>& subtitles) {
+  svg_document svg(PICTURE_WIDTH, title);
+  svg.text(PICTURE_MARGIN, 32.0, title, "title");
+  for (const auto& [baseline, line] : subtitles)
+    svg.text(PICTURE_MARGIN, baseline, line, "subtitle");
+  return svg;
+}
+
 // A tick label that would run into the one before it (very long numbers) is left out; its grid
 // line stays. The lines through zero and the frame are drawn as guides: no text placed later
 // (a point's label) may run over them.

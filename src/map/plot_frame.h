@@ -2,7 +2,9 @@
 // ticks on both axes.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "map/svg_document.h"
@@ -38,6 +40,19 @@ struct plot_frame {
 
 // The width of the widest tick label of the scale.
 double widest_tick_label(const axis_scale& scale);
+
+// Both pictures are as wide and keep the same margin, so that they look alike.
+inline constexpr double PICTURE_WIDTH = 1000.0;
+inline constexpr double PICTURE_MARGIN = 30.0;
+
+// Where a frame's left side goes so that the y tick labels and the turned y title fit between it
+// and the picture's margin.
+double gutter_edge(const axis_scale& y);
+
+// A picture begun with its title (also the document's title) at the margin and the lines under
+// it, each at its baseline.
+svg_document titled_picture(std::string_view title,
+                            const std::vector<std::pair<double, std::string>>& subtitles);
 
 // The frame, light grid lines at the ticks, the lines through zero, tick labels and axis titles.
 void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_title,

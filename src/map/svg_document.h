@@ -1,7 +1,6 @@
-// svg_document.h — a small SVG writer whose output depends only on its input: every number is
-// written with a fixed count of decimals, so the same picture is the same bytes everywhere. It
-// keeps the box of every text, marker and arrowhead it draws and the lines of every walk, curve
-// and leader, so that a picture can place what it adds clear of what is there.
+// svg_document.h — a picture being drawn: its elements go to the SVG writer, and the box of
+// every text, marker and arrowhead and the lines of every walk, curve and leader go to the
+// obstacle index, so that a picture can place what it adds clear of what is there.
 #pragma once
 
 #include <optional>
@@ -9,33 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "map/label_placer.h"
+#include "map/obstacle_index.h"
+#include "map/svg_writer.h"
+
 namespace survey_map {
-
-// Pixel positions and sizes: two decimals, never "-0.00".
-std::string pixels(double value);
-
-// A number for a reader: fixed decimals, or three significant digits with an exponent when the
-// fixed form would show nothing but zeros or run very long. Not a number reads "not a number".
-std::string readable(double value, int decimals);
-
-struct box {
-  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
-  bool overlaps(const box& other) const;
-  bool within(const box& outer) const;
-};
-
-struct segment {
-  double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-  bool crosses(const box& area) const;
-};
-
-// What a picture drew, for checking it: the boxes of everything that must stay apart and the
-// lines no text may sit on.
-struct drawn_box {
-  box area;
-  std::string what;  // "text: ...", "marker", "arrowhead"
-  bool is_text = false;
-};
 
 struct picture {
   std::string svg;
@@ -45,24 +22,18 @@ struct picture {
   std::vector<segment> lines;  // the walk and the curve
 };
 
-// A text placed by place_near: where to write it, anchored "middle".
-struct placement {
-  double x = 0.0, baseline = 0.0;
-  box area;
-  bool moved = false;  // away from its point: it gets a leader line
-};
-
 class svg_document {
  public:
   svg_document(double width, std::string_view title);
 
   double width() const { return width_; }
-  void raw(std::string_view element);
   void line(double x1, double y1, double x2, double y2, std::string_view style_class);
   // A line no text may sit on: a leg of the walk.
   void path_line(double x1, double y1, double x2, double y2, std::string_view style_class);
   // A line later texts keep clear of (a rule or a dashed line), though not part of the walk.
   void guide_line(double x1, double y1, double x2, double y2, std::string_view style_class);
+  // A rectangle texts may overlap (an inset's outline).
+  void rect(const box& area, std::string_view style_class);
   // A rectangle whose sides later texts keep clear of (a plot's frame).
   void guide_rect(const box& area, std::string_view style_class);
   // A polyline no text may sit on (the curve); a NaN point lifts the pen.
@@ -98,13 +69,10 @@ class svg_document {
   picture finish(double height);
 
  private:
-  void keep(const box& area, std::string what, bool is_text);
   double width_;
   std::string title_;
-  std::string out_;
-  std::vector<drawn_box> boxes_;
-  std::vector<segment> lines_;    // walk and curve
-  std::vector<segment> leaders_;  // leaders, rules, axes and frames: kept clear of later texts too
+  svg_writer writer_;
+  obstacle_index drawn_;
 };
 
 }  // namespace survey_map

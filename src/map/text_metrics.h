@@ -6,8 +6,6 @@
 
 namespace survey_map {
 
-inline constexpr std::string_view FONT_FAMILY = "'DejaVu Sans',sans-serif";
-
 // The advance width of UTF-8 text in pixels at font_size pixels.
 double text_width(std::string_view text, double font_size, bool bold);
 

@@ -17,12 +17,12 @@ namespace {
 using textio::extended;
 
 constexpr std::int32_t COORDUNIT = 3;
-constexpr char COORDFILE[] = "c:\\temp\\coords.dat";
+// The file it is connected to is named in identity.h, where the browser edition finds it too.
 
 // The open, the close and the stop are statements too: the report names their place.
 void OPENCOORDS() {
   textio::record_statement_position(SURVEY_HERE);
-  textio::check_status(textio::open_unit(COORDUNIT, COORDFILE, "REPLACE"));
+  textio::check_status(textio::open_unit(COORDUNIT, COORDINATE_FILE, "REPLACE"));
 }
 
 void CLOSECOORDS() {

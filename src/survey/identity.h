@@ -35,6 +35,8 @@ inline constexpr char VERSION_TEXT[] = "survey " SURVEY_VERSION "\n";
 
 // The directory the coordinate file is named in.
 inline constexpr char PROGRAM_DIRECTORY[] = "c:\\temp\\";
+// The coordinate file, named as the program opens it.
+inline constexpr char COORDINATE_FILE[] = "c:\\temp\\coords.dat";
 
 // The progress line: an empty first column, "text", a 2-column integer, "text", then the mark
 // that lets the next console record continue the same line.

@@ -10,6 +10,7 @@
 
 #include "harness.h"
 #include "support/survey_texts.h"
+#include "textio/report/message_file.h"
 
 namespace e2e {
 namespace {
@@ -18,8 +19,6 @@ using test_texts::crlf;
 using test_texts::one_location;
 using test_texts::pause_texts;
 
-const std::size_t record_size = 152;
-
 std::string shipped_message_file() {
   return read_file(std::string(SURVEY_BUILD_DIR) + "/coord.err");
 }
@@ -27,11 +26,11 @@ std::string shipped_message_file() {
 // The shipped file with the message of one error number replaced.
 std::string message_file_with(int error_number, const std::string& text) {
   std::string image = shipped_message_file();
-  const std::size_t at = record_size * static_cast<std::size_t>(error_number - 1);
-  image.replace(at, 147, std::string(147, '\0'));
+  const std::size_t at = textio::message_record_size * static_cast<std::size_t>(error_number - 1);
+  image.replace(at, textio::message_text_size, std::string(textio::message_text_size, '\0'));
   image.replace(at, text.size(), text);
-  image[at + 147] = 2;  // a program error: nothing follows the references
-  image[at + 148] = 0;  // no references
+  image[at + textio::message_class_offset] = 2;  // a program error: nothing follows the references
+  image[at + textio::message_references_offset] = 0;  // no references
   return image;
 }
 
@@ -198,7 +197,8 @@ TEST(Report, ForeignSignatureGivesTheIncompatibleForm) {
 
 TEST(Report, TruncatedMessageFileGivesTheIncompatibleForm) {
   private_dir dir;
-  write_file(dir.file("coord.err"), shipped_message_file().substr(0, record_size * 260));
+  write_file(dir.file("coord.err"),
+             shipped_message_file().substr(0, textio::message_record_size * 260));
   const run_result r = run_survey(dir.path(), {.input = "y\nabc\n"});
   EXPECT_EQ(report_of(r), "Incompatible error file \"COORD.ERR\", error # 113." + crlf);
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -125,6 +127,71 @@ inline std::vector<map_case> map_cases() {
     cases.push_back({std::string(name) + ", outlier session", outlier, true, from, to});
   }
   cases.push_back({"--function, no file", "", true});
+  return cases;
+}
+
+// A field's text right-aligned in its 25 columns.
+inline std::string right_aligned(const std::string& text) {
+  return std::string(25 - std::min<std::size_t>(25, text.size()), ' ') + text;
+}
+
+// A random real of the survey's forms: a sign, up to 24 digits with a point anywhere among them,
+// and, in half of them, a D exponent, often near the ends of the double's range.
+inline std::string random_real(std::mt19937_64& random) {
+  // The engine's own numbers, not a distribution's: the same cases from every standard library.
+  const auto below = [&random](std::uint64_t n) { return static_cast<int>(random() % n); };
+  const bool negative = below(2) == 0, with_exponent = below(2) == 0;
+  const int room = 25 - (negative ? 1 : 0) - 1 - (with_exponent ? 5 : 0);
+  const int digits = 1 + below(static_cast<std::uint64_t>(room));
+  std::string text = negative ? "-" : "";
+  const int point = below(static_cast<std::uint64_t>(digits) + 1);
+  for (int i = 0; i < digits; ++i) {
+    if (i == point) text += '.';
+    // Runs of nines and zeros make the carries and the near-ties.
+    const int kind = below(4);
+    text += static_cast<char>('0' + (kind == 0 ? 0 : kind == 1 ? 9 : below(10)));
+  }
+  if (point == digits) text += '.';
+  if (with_exponent) {
+    const int ranges[][2] = {{-999, 999}, {-345, -290}, {290, 320}, {-20, 20}};
+    const auto& range = ranges[below(4)];
+    const int power = range[0] + below(static_cast<std::uint64_t>(range[1] - range[0] + 1));
+    char exponent[8];
+    std::snprintf(exponent, sizeof exponent, "D%+04d", power);
+    text += exponent;
+  }
+  return text;
+}
+
+// Whole files of random reals in every field (asterisks now and then), drawn as maps and as plots
+// of f: the numbers the reader must read alike on every build. The walks go the way the C
+// library's own reading of each coordinate calls for.
+inline std::vector<map_case> random_number_cases(int count, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  const auto real = [&random] {
+    return random() % 16 == 0 ? std::string(25, '*') : right_aligned(random_real(random));
+  };
+  const auto goes_negative = [](const std::string& field) {
+    if (field[0] == '*') return true;
+    std::string text = field;
+    for (char& c : text)
+      if (c == 'D') c = 'e';
+    return std::strtod(text.c_str(), nullptr) < 0.0;
+  };
+  std::vector<map_case> cases;
+  for (int n = 0; n < count; ++n) {
+    std::string text;
+    for (int i = 1; i <= 7; ++i) {
+      char head[48];
+      std::snprintf(head, sizeof head, "Location %12d:\r\n", i);
+      const std::string x = real(), y = real();
+      text += head;
+      text += "x: " + x + "\r\ny: " + y + "\r\n";
+      text += "Go " + real() + " miles " + (goes_negative(x) ? "West" : "East") + "\r\n";
+      text += "Go " + real() + " miles " + (goes_negative(y) ? "South" : "North") + "\r\n";
+    }
+    cases.push_back({"random reals " + std::to_string(n), text, n % 2 == 1});
+  }
   return cases;
 }
 

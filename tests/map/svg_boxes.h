@@ -1,16 +1,20 @@
-// svg_boxes.h — reads back what a picture of survey-map draws, from its SVG text alone: the box of
-// every text (measured with the advance widths of the font the SVG names first), marker and
-// arrowhead, the lines of the walk and the curve, and the frame and the lines through zero of the
-// axes; and counts what collides.
+// svg_boxes.h — reads back what a picture of survey-map draws, from its SVG alone (parsed as XML):
+// the box of every text (measured with the advance widths of the font the SVG names first, at the
+// size and weight of the pictures' style table), marker and arrowhead, the lines of the walk and
+// the curve, and the frame and the lines through zero of the axes; and counts what collides.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <tinyxml2.h>
+
 #include "map/text_metrics.h"
+#include "map/text_styles.h"
 
 namespace survey_map::testing {
 
@@ -33,38 +37,14 @@ struct drawing {
   area frame{0.0, 0.0, 0.0, 0.0, "frame", false};
 };
 
-inline std::string attribute(const std::string& element, const std::string& name) {
-  const std::string key = " " + name + "=\"";
-  const std::size_t start = element.find(key);
-  if (start == std::string::npos) return "";
-  const std::size_t from = start + key.size();
-  return element.substr(from, element.find('"', from) - from);
+inline double number(const tinyxml2::XMLElement& element, const char* name) {
+  return element.DoubleAttribute(name, 0.0);
 }
 
-inline double number(const std::string& element, const std::string& name) {
-  const std::string text = attribute(element, name);
-  return text.empty() ? 0.0 : std::stod(text);
+inline std::string attribute(const tinyxml2::XMLElement& element, const char* name) {
+  const char* value = element.Attribute(name);
+  return value ? value : "";
 }
-
-inline std::string unescaped(std::string text) {
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
-  for (const auto& [entity, plain] : entities) {
-    for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
-      text.replace(at, std::string(entity).size(), plain);
-  }
-  return text;
-}
-
-// The text styles of the pictures' style sheet.
-inline double size_of(const std::string& style) {
-  return style == "title" ? 18.0 : style == "small" ? 11.0 : 12.0;
-}
-inline bool bold_of(const std::string& style) {
-  return style == "title" || style == "head";
-}
-
-constexpr double ASCENT = 0.76, DESCENT = 0.24;
 
 inline area triangle_box(const double corners[3][2], const std::string& what) {
   area a{corners[0][0], corners[0][1], corners[0][0], corners[0][1], what, false};
@@ -75,17 +55,7 @@ inline area triangle_box(const double corners[3][2], const std::string& what) {
   return a;
 }
 
-// A line whose style draws an arrowhead at its end (marker-end): the head is 14 pixels long and
-// wide with its tip at the end.
-inline area marker_arrow(const line_part& l) {
-  const double length = std::hypot(l.x2 - l.x1, l.y2 - l.y1);
-  const double ux = (l.x2 - l.x1) / length, uy = (l.y2 - l.y1) / length;
-  const double bx = l.x2 - 14.0 * ux, by = l.y2 - 14.0 * uy;
-  const double corners[3][2] = {
-      {l.x2, l.y2}, {bx - 7.0 * uy, by + 7.0 * ux}, {bx + 7.0 * uy, by - 7.0 * ux}};
-  return triangle_box(corners, "arrowhead");
-}
-
+// A path's data: "M x,y L x,y ...", the pen lifted at every M.
 inline std::vector<line_part> path_parts(const std::string& d) {
   std::vector<line_part> parts;
   std::istringstream in(d);
@@ -102,63 +72,67 @@ inline std::vector<line_part> path_parts(const std::string& d) {
   return parts;
 }
 
+inline area text_area(const tinyxml2::XMLElement& element) {
+  const std::string content = element.GetText() ? element.GetText() : "";
+  const std::string style = attribute(element, "class");
+  const double size = font_size(style);
+  const double width = text_width(content, size, bold(style));
+  const std::string transform = attribute(element, "transform");
+  if (!transform.empty()) {
+    double x = 0.0, y = 0.0;
+    std::sscanf(transform.c_str(), "translate(%lf,%lf)", &x, &y);
+    return area{x - ASCENT * size, y - width / 2.0,    x + DESCENT * size,
+                y + width / 2.0,   "text: " + content, true};
+  }
+  const std::string anchor = attribute(element, "text-anchor");
+  const double x = number(element, "x"), y = number(element, "y");
+  const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2.0 : x;
+  return area{left, y - ASCENT * size, left + width, y + DESCENT * size, "text: " + content, true};
+}
+
+inline void read_element(const tinyxml2::XMLElement& element, drawing& out) {
+  const std::string name = element.Name(), style = attribute(element, "class");
+  if (name == "text") {
+    out.boxes.push_back(text_area(element));
+  } else if (name == "circle") {
+    const double x = number(element, "cx"), y = number(element, "cy"), r = number(element, "r");
+    // With the outline's stroke, which the style sheet keeps within one pixel.
+    out.boxes.push_back(area{x - r - 1.0, y - r - 1.0, x + r + 1.0, y + r + 1.0, "marker", false});
+  } else if (name == "polygon") {
+    double corners[3][2];
+    std::sscanf(attribute(element, "points").c_str(), "%lf,%lf %lf,%lf %lf,%lf", &corners[0][0],
+                &corners[0][1], &corners[1][0], &corners[1][1], &corners[2][0], &corners[2][1]);
+    out.boxes.push_back(triangle_box(corners, "arrowhead"));
+  } else if (name == "rect" && style == "frame") {
+    const double left = number(element, "x"), top = number(element, "y");
+    const double right = left + number(element, "width");
+    const double bottom = top + number(element, "height");
+    out.frame = area{left, top, right, bottom, "frame", false};
+    out.axes.insert(out.axes.end(),
+                    {line_part{left, top, right, top}, line_part{right, top, right, bottom},
+                     line_part{left, bottom, right, bottom}, line_part{left, top, left, bottom}});
+  } else if (name == "line") {
+    const line_part l{number(element, "x1"), number(element, "y1"), number(element, "x2"),
+                      number(element, "y2")};
+    if (style == "zero") out.axes.push_back(l), out.zeros.push_back(l);
+    if (style == "walk" || style == "gap") out.lines.push_back(l);
+  } else if (name == "path" && style == "curve") {
+    for (const line_part& part : path_parts(attribute(element, "d")))
+      out.lines.push_back(part);
+  }
+}
+
+// A picture that is not well-formed XML is a fault of its own, not one with nothing drawn.
 inline drawing read_drawing(const std::string& svg) {
   drawing out;
-  const bool arrow_markers = svg.find("marker-end:url(#arrow)") != std::string::npos;
-  std::istringstream in(svg);
-  for (std::string element; std::getline(in, element);) {
-    if (element.starts_with("<svg ")) {
-      out.width = number(element, "width"), out.height = number(element, "height");
-    } else if (element.starts_with("<text")) {
-      const std::size_t open = element.find('>'), close = element.rfind("</text>");
-      const std::string content = unescaped(element.substr(open + 1, close - open - 1));
-      const std::string style = attribute(element, "class");
-      const double size = size_of(style);
-      const double width = text_width(content, size, bold_of(style));
-      const std::string transform = attribute(element, "transform");
-      if (!transform.empty()) {
-        double x = 0.0, y = 0.0;
-        std::sscanf(transform.c_str(), "translate(%lf,%lf)", &x, &y);
-        out.boxes.push_back(area{x - ASCENT * size, y - width / 2.0, x + DESCENT * size,
-                                 y + width / 2.0, "text: " + content, true});
-        continue;
-      }
-      const std::string anchor = attribute(element, "text-anchor");
-      const double x = number(element, "x"), y = number(element, "y");
-      const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2.0 : x;
-      out.boxes.push_back(area{left, y - ASCENT * size, left + width, y + DESCENT * size,
-                               "text: " + content, true});
-    } else if (element.starts_with("<circle")) {
-      const double x = number(element, "cx"), y = number(element, "cy"), r = number(element, "r");
-      // With the outline's stroke, which the style sheet keeps within one pixel.
-      out.boxes.push_back(
-          area{x - r - 1.0, y - r - 1.0, x + r + 1.0, y + r + 1.0, "marker", false});
-    } else if (element.starts_with("<polygon")) {
-      double corners[3][2];
-      std::sscanf(attribute(element, "points").c_str(), "%lf,%lf %lf,%lf %lf,%lf", &corners[0][0],
-                  &corners[0][1], &corners[1][0], &corners[1][1], &corners[2][0], &corners[2][1]);
-      out.boxes.push_back(triangle_box(corners, "arrowhead"));
-    } else if (element.starts_with("<rect class=\"frame\"")) {
-      const double left = number(element, "x"), top = number(element, "y");
-      const double right = left + number(element, "width");
-      const double bottom = top + number(element, "height");
-      out.frame = area{left, top, right, bottom, "frame", false};
-      out.axes.insert(out.axes.end(),
-                      {line_part{left, top, right, top}, line_part{right, top, right, bottom},
-                       line_part{left, bottom, right, bottom}, line_part{left, top, left, bottom}});
-    } else if (element.starts_with("<line")) {
-      const std::string style = attribute(element, "class");
-      const line_part l{number(element, "x1"), number(element, "y1"), number(element, "x2"),
-                        number(element, "y2")};
-      if (style == "zero") out.axes.push_back(l), out.zeros.push_back(l);
-      if (style != "walk" && style != "gap") continue;
-      out.lines.push_back(l);
-      if (arrow_markers) out.boxes.push_back(marker_arrow(l));
-    } else if (element.starts_with("<path class=\"curve\"")) {
-      for (const line_part& part : path_parts(attribute(element, "d")))
-        out.lines.push_back(part);
-    }
-  }
+  tinyxml2::XMLDocument document;
+  if (document.Parse(svg.c_str(), svg.size()) != tinyxml2::XML_SUCCESS)
+    throw std::runtime_error(std::string("the SVG is not well-formed: ") + document.ErrorStr());
+  const tinyxml2::XMLElement* root = document.RootElement();
+  out.width = number(*root, "width"), out.height = number(*root, "height");
+  for (const tinyxml2::XMLElement* element = root->FirstChildElement(); element;
+       element = element->NextSiblingElement())
+    read_element(*element, out);
   return out;
 }
 

@@ -56,7 +56,7 @@ TEST(ReaderAnswer, EachTypedLineGivesItsAnswerAndStatus) {
   for (const input_form& form : every_input_form()) {
     for (const row& r : rows) {
       SCOPED_TRACE(testing::Message() << form.name << ": \"" << r.line << "\"");
-      reader_host host({r.line, "7"}, form);
+      reader_host reader({r.line, "7"}, form);
       char answer = 'y';
       EXPECT_EQ(read_text(&answer, 1), r.result);
       EXPECT_EQ(answer, r.expected);
@@ -64,7 +64,7 @@ TEST(ReaderAnswer, EachTypedLineGivesItsAnswerAndStatus) {
       double next = 0.0;
       EXPECT_EQ(read_reals({&next}), st::ok);
       EXPECT_EQ(next, 7.0);
-      EXPECT_EQ(input_line_number(*host.run), 2);
+      EXPECT_EQ(input_line_number(*reader.the_run), 2);
     }
   }
 }
@@ -72,31 +72,31 @@ TEST(ReaderAnswer, EachTypedLineGivesItsAnswerAndStatus) {
 TEST(ReaderAnswer, BlankLinesArePassedOverButCounted) {
   for (const input_form& form : every_input_form()) {
     SCOPED_TRACE(form.name);
-    reader_host host({"", "   ", "\t", "n"}, form);
+    reader_host reader({"", "   ", "\t", "n"}, form);
     char answer = 'y';
     EXPECT_EQ(read_text(&answer, 1), st::ok);
     EXPECT_EQ(answer, 'n');
-    EXPECT_EQ(input_line_number(*host.run), 4);
-    EXPECT_TRUE(host.platform.output.empty()) << "the reader writes nothing";
+    EXPECT_EQ(input_line_number(*reader.the_run), 4);
+    EXPECT_TRUE(reader.host.output.empty()) << "the reader writes nothing";
   }
 }
 
 TEST(ReaderAnswer, QuotedValueContinuesOverTheLineEnd) {
   for (const input_form& form : every_input_form()) {
     SCOPED_TRACE(form.name);
-    reader_host host({"'n", "x'", "3"}, form);
+    reader_host reader({"'n", "x'", "3"}, form);
     char answer = 'y';
     EXPECT_EQ(read_text(&answer, 1), st::ok);
     EXPECT_EQ(answer, 'n');
     double next = 0.0;
     EXPECT_EQ(read_reals({&next}), st::ok);
     EXPECT_EQ(next, 3.0);
-    EXPECT_EQ(input_line_number(*host.run), 3);
+    EXPECT_EQ(input_line_number(*reader.the_run), 3);
   }
 }
 
 TEST(ReaderAnswer, NullValueKeepsTheInitialCharacterCode) {
-  reader_host host({","}, redirected_crlf);
+  reader_host reader({","}, redirected_crlf);
   char answer = 0;
   EXPECT_EQ(read_text(&answer, 1), st::ok);
   EXPECT_EQ(answer, 0);
@@ -115,7 +115,7 @@ TEST(ReaderText, LongerItemsArePaddedAndQuotesDoubleInside) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    reader_host host({r.line, "c'"}, redirected_crlf);
+    reader_host reader({r.line, "c'"}, redirected_crlf);
     char text[6] = "?????";
     EXPECT_EQ(read_text(text, 5), r.result);
     EXPECT_EQ(std::string(text, 5), r.expected);
@@ -166,7 +166,7 @@ TEST(ReaderNumbers, EachLineGivesItsValuesAndStatus) {
       SCOPED_TRACE(testing::Message() << form.name << ": \"" << r.lines.front() << "\"");
       std::vector<std::string> lines = r.lines;
       lines.push_back("6 6");
-      reader_host host(lines, form);
+      reader_host reader(lines, form);
       double x = 9.0, rootl = 8.0;
       EXPECT_EQ(read_reals({&x, &rootl}), r.result);
       if (r.result != st::ok) continue;
@@ -203,13 +203,13 @@ TEST(ReaderNumbers, DigitStringsHoldAtMostThirtyCharacters) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    reader_host host({r.line}, redirected_crlf);
+    reader_host reader({r.line}, redirected_crlf);
     double x = 9.0;
     EXPECT_EQ(read_reals({&x}), r.result);
     if (r.result == st::ok)
       EXPECT_EQ(bits(x), bits(r.expected_or_column)) << x;
     else
-      EXPECT_EQ(error_column(*host.run), static_cast<std::int32_t>(r.expected_or_column));
+      EXPECT_EQ(error_column(*reader.the_run), static_cast<std::int32_t>(r.expected_or_column));
   }
 }
 
@@ -230,7 +230,7 @@ TEST(ReaderConversion, SomeResultsAreNotTheNearestDouble) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
-    reader_host host({r.text}, redirected_crlf);
+    reader_host reader({r.text}, redirected_crlf);
     double x = 0.0;
     EXPECT_EQ(read_reals({&x}), st::ok);
     const double nearest = std::strtod(r.text, nullptr);
@@ -246,7 +246,7 @@ TEST(ReaderConversion, ShortNumbersAreTheNearestDouble) {
                          "1E22",   "1E23", "99999", ".00001", "-9.9999", "31415."};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    reader_host host({text}, redirected_crlf);
+    reader_host reader({text}, redirected_crlf);
     double x = 0.0;
     EXPECT_EQ(read_reals({&x}), st::ok);
     EXPECT_EQ(bits(x), bits(std::strtod(text, nullptr)));
@@ -300,7 +300,7 @@ TEST(ReaderConversion, OutOfRangeValuesNeedNoStatus) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
-    reader_host host({r.text}, redirected_crlf);
+    reader_host reader({r.text}, redirected_crlf);
     double x = 9.0;
     EXPECT_EQ(read_reals({&x}), st::ok);
     if (std::isnan(r.expected))
@@ -347,13 +347,13 @@ TEST(ReaderErrors, ReportLineAndColumnOfTheFailure) {
   for (const input_form& form : every_input_form()) {
     for (const row& r : rows) {
       SCOPED_TRACE(testing::Message() << form.name << ": " << r.second_line);
-      reader_host host({"y", r.second_line}, form);
+      reader_host reader({"y", r.second_line}, form);
       char answer = 0;
       EXPECT_EQ(read_text(&answer, 1), st::ok);
       double x = 0, rootl = 0, rootr = 0;
       EXPECT_EQ(read_reals({&x, &rootl, &rootr}), r.result);
-      EXPECT_EQ(input_line_number(*host.run), 2);
-      EXPECT_EQ(error_column(*host.run), r.column);
+      EXPECT_EQ(input_line_number(*reader.the_run), 2);
+      EXPECT_EQ(error_column(*reader.the_run), r.column);
     }
   }
 }
@@ -361,7 +361,7 @@ TEST(ReaderErrors, ReportLineAndColumnOfTheFailure) {
 TEST(ReaderEndOfInput, AtTheStartOfALineItEndsTheStatement) {
   for (const input_form& form : every_input_form()) {
     SCOPED_TRACE(form.name);
-    reader_host host({"y", "1 0.5"}, form);
+    reader_host reader({"y", "1 0.5"}, form);
     char answer = 0;
     EXPECT_EQ(read_text(&answer, 1), st::ok);
     double x = 9, rootl = 9, rootr = 9;
@@ -388,7 +388,7 @@ TEST(ReaderEndOfInput, ALastLineWithoutLineEndIsComplete) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << '"' << r.input << "\" terminal " << r.terminal);
-    reader_host host(r.input, r.terminal);
+    reader_host reader(r.input, r.terminal);
     double x = 9, rootl = 9, rootr = 9;
     begin_read();
     if (read_real_item(x) == st::ok && read_real_item(rootl) == st::ok) {
@@ -426,7 +426,7 @@ TEST(ReaderLineEnds, CrLfBareLfAndLoneCrEndLines) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     for (std::size_t block : {std::size_t{1}, std::size_t{2}, SIZE_MAX}) {
-      reader_host host(r.input, false, block);
+      reader_host reader(r.input, false, block);
       double x = 9, rootl = 9;
       EXPECT_EQ(read_reals({&x}), st::ok);
       EXPECT_EQ(read_reals({&rootl}), st::ok);
@@ -436,7 +436,7 @@ TEST(ReaderLineEnds, CrLfBareLfAndLoneCrEndLines) {
       EXPECT_EQ(read_reals({&a, &b}), st::ok);
       EXPECT_EQ(a, 3.0);
       EXPECT_EQ(b, 4.0);
-      EXPECT_EQ(input_line_number(*host.run), r.lines_after_second);
+      EXPECT_EQ(input_line_number(*reader.the_run), r.lines_after_second);
     }
   }
 }
@@ -444,12 +444,12 @@ TEST(ReaderLineEnds, CrLfBareLfAndLoneCrEndLines) {
 // A LF that follows a CR (here one swallowed after a first CR) stays an ordinary character, as
 // it always was.
 TEST(ReaderLineEnds, LfAfterASwallowedCrIsAnOrdinaryCharacter) {
-  reader_host host("1\r\r\n2\n");
+  reader_host reader("1\r\r\n2\n");
   double x = 0, rootl = 9;
   EXPECT_EQ(read_reals({&x}), st::ok);
   EXPECT_EQ(read_reals({&rootl}), st::bad_number);
   EXPECT_EQ(rootl, 9.0);
-  EXPECT_EQ(error_column(*host.run), 1);
+  EXPECT_EQ(error_column(*reader.the_run), 1);
 }
 
 TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
@@ -460,11 +460,12 @@ TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
   const row rows[] = {{"1\r\n", 2}, {"1\n", 2}, {"1\rz", 2}, {"12 ", 3}, {"12", 2}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.input);
-    reader_host host(r.input);
+    reader_host reader(r.input);
     double x = 0;
     EXPECT_EQ(begin_read(), st::ok);
     EXPECT_EQ(read_real_item(x), st::ok);
-    EXPECT_EQ(find_unit(*host.run, console_input_unit)->at.input_column, r.column_after_value);
+    EXPECT_EQ(find_unit(*reader.the_run, console_input_unit)->at.input_column,
+              r.column_after_value);
     EXPECT_EQ(end_read(), st::ok);
   }
 }
@@ -473,14 +474,14 @@ TEST(ReaderLineEnds, LineEndCountsAsOneColumn) {
 // not a second line end.
 TEST(ReaderBlocks, CrLfSplitAcrossTwoFullBlocks) {
   const std::string first_line = "7" + std::string(8190, ' ');
-  reader_host host(first_line + "\r\n8\r\n");
-  fault_platform& counting = host.calls;
+  reader_host reader(first_line + "\r\n8\r\n");
+  fault_platform& counting = reader.calls;
   double a = 0, b = 0;
   EXPECT_EQ(read_reals({&a}), st::ok);
   EXPECT_EQ(read_reals({&b}), st::ok);
   EXPECT_EQ(a, 7.0);
   EXPECT_EQ(b, 8.0);
-  EXPECT_EQ(input_line_number(*host.run), 2);
+  EXPECT_EQ(input_line_number(*reader.the_run), 2);
   EXPECT_EQ(std::count(counting.calls.begin(), counting.calls.end(), "read"), 2);
 }
 
@@ -498,7 +499,7 @@ TEST(ReaderBlocks, ValuesAndRepeatCountsAcrossTheBlockBoundary) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.value << " at " << r.first_digit_at);
-    reader_host host(std::string(r.first_digit_at, ' ') + r.value + "\r\n,9");
+    reader_host reader(std::string(r.first_digit_at, ' ') + r.value + "\r\n,9");
     double x = 0, rootl = 0;
     EXPECT_EQ(read_reals({&x, &rootl}), st::ok);
     EXPECT_EQ(x, r.x);
@@ -510,20 +511,20 @@ TEST(ReaderBlocks, ALineLongerThanTheBufferIsReadAndSkipped) {
   for (const input_form& form : {typed, redirected_crlf, redirected_lf}) {
     SCOPED_TRACE(form.name);
     const std::string long_line = "1" + std::string(20000, ' ') + "2 " + std::string(30000, 'z');
-    reader_host host({long_line, "3"}, form);
+    reader_host reader({long_line, "3"}, form);
     double x = 0, rootl = 0, next = 0;
     EXPECT_EQ(read_reals({&x, &rootl}), st::ok);
     EXPECT_EQ(read_reals({&next}), st::ok);
     EXPECT_EQ(x, 1.0);
     EXPECT_EQ(rootl, 2.0);
     EXPECT_EQ(next, 3.0);
-    EXPECT_EQ(input_line_number(*host.run), 2);
+    EXPECT_EQ(input_line_number(*reader.the_run), 2);
   }
 }
 
 TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
-  reader_host host(std::string(20000, ' ') + "5\r\n");
-  fault_platform& counting = host.calls;
+  reader_host reader(std::string(20000, ' ') + "5\r\n");
+  fault_platform& counting = reader.calls;
   double x = 0;
   EXPECT_EQ(read_reals({&x}), st::ok);
   EXPECT_EQ(x, 5.0);
@@ -532,8 +533,8 @@ TEST(ReaderBlocks, RedirectedInputIsReadInBlocksOfAtMost8192Bytes) {
 }
 
 TEST(ReaderBlocks, ATerminalIsReadOneLineAtATime) {
-  reader_host host("y\n1 2\n3\n", true);
-  fault_platform& counting = host.calls;
+  reader_host reader("y\n1 2\n3\n", true);
+  fault_platform& counting = reader.calls;
   char answer = 0;
   double x = 0, rootl = 0, rootr = 0;
   EXPECT_EQ(read_text(&answer, 1), st::ok);
@@ -560,7 +561,7 @@ TEST(ReaderRepeat, RepetitionsAndTheirTypes) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    reader_host host({r.line}, redirected_crlf);
+    reader_host reader({r.line}, redirected_crlf);
     char text = '?';
     double number = 9.0;
     begin_read();
@@ -591,7 +592,7 @@ TEST(ReaderRepeat, SavedTextFillsLaterTextItems) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.line);
-    reader_host host({r.line}, redirected_crlf);
+    reader_host reader({r.line}, redirected_crlf);
     char first[3] = {'?', '?', '?'}, second[3] = {'?', '?', '?'};
     begin_read();
     if (read_text_item(first, 3) == st::ok) read_text_item(second, 3);
@@ -602,7 +603,7 @@ TEST(ReaderRepeat, SavedTextFillsLaterTextItems) {
 }
 
 TEST(ReaderRepeat, ARepetitionEndsWithItsStatement) {
-  reader_host host({"3*4", "5"}, redirected_crlf);
+  reader_host reader({"3*4", "5"}, redirected_crlf);
   double a = 0, b = 0;
   EXPECT_EQ(read_reals({&a}), st::ok);
   EXPECT_EQ(read_reals({&b}), st::ok);
@@ -613,14 +614,14 @@ TEST(ReaderRepeat, ARepetitionEndsWithItsStatement) {
 // The copy of a repeated text value is the only allocation; a capacity that cannot be had fails
 // the statement before anything is stored.
 TEST(ReaderRepeat, NoMemoryForTheSavedText) {
-  reader_host host({"2*a", "3"}, redirected_crlf);
+  reader_host reader({"2*a", "3"}, redirected_crlf);
   char target = '?';
   const std::size_t unobtainable = static_cast<std::size_t>(-1) / 2 + 1;
   begin_read();
   EXPECT_EQ(read_text_item(&target, unobtainable), st::no_memory);
   EXPECT_EQ(end_read(), st::no_memory);
   EXPECT_EQ(target, '?');
-  EXPECT_EQ(error_column(*host.run), 0) << "not a field failure";
+  EXPECT_EQ(error_column(*reader.the_run), 0) << "not a field failure";
 }
 
 TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
@@ -641,8 +642,8 @@ TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    reader_host host(r.input, false, r.max_read);
-    fault_platform& faulty = host.calls;
+    reader_host reader(r.input, false, r.max_read);
+    fault_platform& faulty = reader.calls;
     faulty.fail_at = r.failing_call;
     faulty.numbers_memory_calls = false;
     double x = 9.0;
@@ -652,45 +653,30 @@ TEST(ReaderPlatform, AFailedReadEndsTheStatement) {
 }
 
 TEST(ReaderPlatform, NoStandardInputHandle) {
-  reader_host host("1\r\n");
-  host.platform.input_closed = true;
+  reader_host reader("1\r\n");
+  reader.host.input_closed = true;
   double x = 9.0;
   EXPECT_EQ(begin_read(), st::cannot_open);
   EXPECT_EQ(read_real_item(x), st::cannot_open) << "the first item returns the same status";
   EXPECT_EQ(end_read(), st::cannot_open);
   EXPECT_EQ(x, 9.0);
-  EXPECT_EQ(find_unit(*host.run, console_input_unit), nullptr);
-  EXPECT_FALSE(statement_running(*host.run));
-}
-
-TEST(ReaderStatement, ARunningStatementIsNotInterrupted) {
-  reader_host host("1\r\n");
-  ASSERT_EQ(begin_record(console_output_unit, record_layout::free_form), st::ok);
-  double x = 9.0;
-  EXPECT_EQ(begin_read(), st::statement_in_progress);
-  EXPECT_EQ(read_real_item(x), st::statement_in_progress);
-  EXPECT_EQ(end_read(), st::statement_in_progress);
-  EXPECT_EQ(x, 9.0);
-  EXPECT_TRUE(std::holds_alternative<output_statement>(host.run->statement))
-      << "the running statement goes on";
-  EXPECT_EQ(end_record(), st::ok);
-  EXPECT_EQ(read_reals({&x}), st::ok) << "the input was not touched";
-  EXPECT_EQ(x, 1.0);
+  EXPECT_EQ(find_unit(*reader.the_run, console_input_unit), nullptr);
+  EXPECT_FALSE(statement_running(*reader.the_run));
 }
 
 TEST(ReaderStatement, MarksTheStatementAndItsConnection) {
-  reader_host host("1\r\n");
+  reader_host reader("1\r\n");
   EXPECT_EQ(begin_read(), st::ok);
-  unit_connection* c = find_unit(*host.run, console_input_unit);
+  unit_connection* c = find_unit(*reader.the_run, console_input_unit);
   ASSERT_NE(c, nullptr);
   EXPECT_STREQ(c->id.name, "STDIN");
-  EXPECT_TRUE(std::holds_alternative<input_statement>(host.run->statement));
-  EXPECT_EQ(host.run->statement_unit, c);
+  EXPECT_TRUE(std::holds_alternative<input_statement>(reader.the_run->statement));
+  EXPECT_EQ(reader.the_run->statement_unit, c);
   EXPECT_EQ(c->at.last, last_operation::read);
   double x = 0;
   EXPECT_EQ(read_real_item(x), st::ok);
   EXPECT_EQ(end_read(), st::ok);
-  EXPECT_FALSE(statement_running(*host.run));
+  EXPECT_FALSE(statement_running(*reader.the_run));
   EXPECT_EQ(c->at.input_column, 0);
   EXPECT_TRUE(c->at.line_start);
   EXPECT_EQ(c->at.capacity, 8192u);

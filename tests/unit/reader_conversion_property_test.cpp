@@ -133,7 +133,7 @@ TEST(ReaderConversionProperty, TheReaderFeedsTheConversionItsDigitsPointAndExpon
     decimals.push_back(d);
     input += written_form(d, source) + (i % 2 ? "\r\n" : "\n");
   }
-  reader_host host(input);
+  reader_host reader(input);
   long mismatches = 0;
   for (const decimal& d : decimals) {
     double x = 0.0;

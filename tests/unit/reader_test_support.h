@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,16 +53,13 @@ class reader_host : public testing_support::memory_run {
  public:
   explicit reader_host(std::string input, bool terminal = false, std::size_t max_read = SIZE_MAX)
       : memory_run(runtime_settings{}) {
-    platform.input = std::move(input);
-    platform.input_is_terminal = terminal;
-    platform.max_read = max_read;
+    host.input = std::move(input);
+    host.input_is_terminal = terminal;
+    host.max_read = max_read;
     restart();
   }
   reader_host(const std::vector<std::string>& lines, const input_form& form)
       : reader_host(join_lines(lines, form), form.terminal, form.max_read) {}
-
-  memory_platform& platform = host;
-  std::optional<run_context>& run = the_run;
 };
 
 // One read statement of real items, as the survey makes it: items stop after the first failure.

@@ -333,19 +333,6 @@ TEST_F(RecordWriter, FirstWriteCutsOffOldContents) {
 // ---------------------------------------------------------------------------------------------
 // Statement statuses
 
-TEST_F(RecordWriter, NestedStatementIsRefusedAndTheOuterOneGoesOn) {
-  ASSERT_EQ(begin_record(console_output_unit, record_layout::free_form), st::ok);
-  EXPECT_EQ(put_text_item("A", 1), st::ok);
-  EXPECT_EQ(begin_record(console_output_unit, record_layout::free_form), st::statement_in_progress);
-  EXPECT_EQ(put_text_item("inner", 5), st::statement_in_progress);
-  EXPECT_EQ(end_record(), st::statement_in_progress);
-  EXPECT_TRUE(std::holds_alternative<output_statement>(the_run->statement));
-  EXPECT_EQ(put_text_item("B", 1), st::ok);
-  EXPECT_EQ(end_record(), st::ok);
-  EXPECT_FALSE(statement_running(*the_run));
-  EXPECT_EQ(host.output, crlf + "AB");
-}
-
 TEST_F(RecordWriter, UnitsThatCannotBeWritten) {
   struct row {
     const char* label;

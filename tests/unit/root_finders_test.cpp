@@ -110,10 +110,10 @@ struct pass_trace {
 
 // The root finders name their statements in the run in progress.
 using run_on_memory_host = textio::testing_support::memory_run_test;
-class Lexf : public run_on_memory_host {};
-class Bisection : public run_on_memory_host {};
-class Secant : public run_on_memory_host {};
-class RootFinders : public run_on_memory_host {};
+using Lexf = run_on_memory_host;
+using Bisection = run_on_memory_host;
+using Secant = run_on_memory_host;
+using RootFinders = run_on_memory_host;
 
 TEST(RootFinderConstants, AreSinglePrecisionValuesWidened) {
   struct row {

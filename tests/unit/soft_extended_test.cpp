@@ -261,6 +261,8 @@ TEST(SoftExtendedRules, ConversionsToDouble) {
 #if SURVEY_TEST_HAVE_X87 || SURVEY_TEST_REPLAY_REFERENCES
 
 #if SURVEY_TEST_HAVE_X87
+// The unit's own results. A build that replays its references (32-bit x86, which has the unit but
+// not MPFR) compiles them without calling them.
 using testing_support::native;
 
 bits80 bits_of(long double v) {
@@ -270,33 +272,33 @@ bits80 bits_of(long double v) {
   return b;
 }
 
-ordering native_compare(long double a, long double b) {
+[[maybe_unused]] ordering native_compare(long double a, long double b) {
   if (a < b) return ordering::less;
   if (a > b) return ordering::greater;
   if (a == b) return ordering::equal;
   return ordering::unordered;
 }
 
-long double native_round_to_integer(long double v) {
+[[maybe_unused]] long double native_round_to_integer(long double v) {
   asm("frndint" : "+t"(v));
   return v;
 }
 
-long double native_scale(long double v, int n) {
+[[maybe_unused]] long double native_scale(long double v, int n) {
   long double power = n;
   long double r;
   asm("fscale" : "=t"(r) : "0"(v), "u"(power));
   return r;
 }
 
-std::int32_t native_truncate(long double v) {
+[[maybe_unused]] std::int32_t native_truncate(long double v) {
   if (v != v || (bits_of(v).sign_exponent & 0x7FFF) == 0x7FFF) return INT32_MIN;
   const long double t = __builtin_truncl(v);
   if (!(t >= -2147483648.0L && t < 2147483648.0L)) return INT32_MIN;
   return static_cast<std::int32_t>(t);
 }
 
-long double native_arithmetic(char op, long double x, long double y) {
+[[maybe_unused]] long double native_arithmetic(char op, long double x, long double y) {
   switch (op) {
     case '+':
       return x + y;
@@ -309,7 +311,7 @@ long double native_arithmetic(char op, long double x, long double y) {
   }
 }
 
-std::string hex(long double v) {
+[[maybe_unused]] std::string hex(long double v) {
   return hex(bits_of(v));
 }
 #endif  // SURVEY_TEST_HAVE_X87

@@ -115,6 +115,7 @@ TEST_F(StatementInsideAStatement, IsRefusedAndTheRunningOneGoesOn) {
       begin_outer(outer, first);
       unit_connection* const running_unit = the_run->statement_unit;
       ASSERT_NE(running_unit, nullptr);
+      const std::size_t running_kind = the_run->statement.index();
       nested_number = 9.0;
       std::memcpy(nested_text, "keep", sizeof nested_text);
 
@@ -122,6 +123,7 @@ TEST_F(StatementInsideAStatement, IsRefusedAndTheRunningOneGoesOn) {
 
       EXPECT_EQ(refused, std::vector<status>(refused.size(), st::statement_in_progress));
       EXPECT_TRUE(statement_running(*the_run));
+      EXPECT_EQ(the_run->statement.index(), running_kind) << "a read stays a read, a write a write";
       EXPECT_EQ(the_run->statement_unit, running_unit) << "a report names the running unit";
       EXPECT_EQ(nested_number, 9.0);
       EXPECT_EQ(std::string(nested_text, sizeof nested_text), "keep");

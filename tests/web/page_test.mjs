@@ -403,6 +403,23 @@ async function main() {
       decodedByPage[0] === "undefined" && decodedByPage[1] === 0 &&
         sameBytes(decodedByPage[2], native.coords) && decodedByPage[3] === expected);
 
+    // A browser that cannot compile the program's machine code: the run ends, and the page says
+    // why in place of an exit status.
+    const unable = await browser.newPage();
+    unable.on("pageerror", (e) => pageErrors.push(String(e)));
+    await unable.evaluateOnNewDocument(() => {
+      const compile = WebAssembly.compile;
+      WebAssembly.compile = () => compile(new Uint8Array([0, 0x61, 0x73, 0x6d, 9, 9, 9, 9]));
+    });
+    await unable.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    await waitFor(unable, () => window.surveyPage.observed.startFailure !== null, "the failed start");
+    const failedStart = await unable.evaluate(() => [document.getElementById("status").textContent,
+      window.surveyPage.observed.exitStatus, document.getElementById("after").hidden]);
+    await unable.close();
+    check("machine code that does not compile", "the run ends with the reason on the page",
+      failedStart[0].startsWith("The program cannot start here: ") && failedStart[0].length > 32 &&
+        failedStart[1] === null && failedStart[2] === true, JSON.stringify(failedStart));
+
     // A phone: 390x844 with touch. The answers come as an on-screen keyboard sends them, as text
     // input and compositions, not key presses (Enter is a key). The terminal keeps 80 columns
     // within the width, nothing scrolls sideways, every control is within reach and works by a

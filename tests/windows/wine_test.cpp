@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -603,49 +605,32 @@ TEST_F(WineRuns, NullDeviceInputIsTheEndOfInputAndNoConsoleToWaitOn) {
   EXPECT_NE(w.run.output.find(fallback(94) + pause_texts), std::string::npos) << w.run.output;
 }
 
-// What a person sees on a terminal of 80 columns once the bytes are shown: each line as it
-// stands, without trailing blanks, and no empty lines at the end. It follows what a console
-// writes to a terminal: line ends, backspaces, cursor moves and positions, erasing and wrapping;
-// colours, modes and the window title change nothing that is seen.
+// What a person sees on a terminal of 80 columns and 200 lines (the size the runs are given) once
+// the bytes are shown: each line as it stands, without trailing blanks, and no empty lines at the
+// end. libvterm plays the terminal: line ends, backspaces, cursor moves and positions, erasing
+// and wrapping; colours, modes and the window title change nothing that is seen.
 class terminal_screen {
  public:
-  explicit terminal_screen(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] != '\x1b') {
-        put(bytes[i]);
-        continue;
-      }
-      if (++i >= bytes.size()) break;
-      if (bytes[i] == '[') {
-        std::string parameters;
-        while (++i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e))
-          parameters += bytes[i];
-        if (i < bytes.size()) control(parameters, bytes[i]);
-      } else if (bytes[i] == ']') {  // a title, up to BEL or ESC backslash
-        while (++i < bytes.size() && bytes[i] != '\a' && bytes[i] != '\x1b') {
-        }
-        if (i < bytes.size() && bytes[i] == '\x1b') ++i;
-      } else if (bytes[i] == '(' || bytes[i] == ')') {
-        ++i;  // a character set: one more byte
-      }
-    }
+  explicit terminal_screen(const std::string& bytes) : vt_(vterm_new(rows, columns), vterm_free) {
+    vterm_set_utf8(vt_.get(), 1);
+    screen_ = vterm_obtain_screen(vt_.get());
+    vterm_screen_reset(screen_, 1);
+    vterm_input_write(vt_.get(), bytes.data(), bytes.size());
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &cursor_);
   }
 
   // The line the cursor is on, after the line above it (an answer longer than the rest of the
   // prompt's line wraps onto the next), without trailing blanks.
   std::string cursor_line() const {
-    std::string lines;
-    if (row_ > 0) lines = row_ - 1 < rows_.size() ? rows_[row_ - 1] : "";
+    std::string lines = cursor_.row > 0 ? line(cursor_.row - 1) : "";
     lines.resize(columns, ' ');
-    if (row_ < rows_.size()) lines += rows_[row_];
-    lines.erase(lines.find_last_not_of(' ') + 1);
-    return lines;
+    return trimmed(lines + line(cursor_.row));
   }
 
   std::string text() const {
-    std::vector<std::string> shown = rows_;
-    for (std::string& row : shown)
-      row.erase(row.find_last_not_of(' ') + 1);
+    std::vector<std::string> shown;
+    for (int r = 0; r < rows; ++r)
+      shown.push_back(trimmed(line(r)));
     while (!shown.empty() && shown.back().empty())
       shown.pop_back();
     std::string all;
@@ -655,103 +640,23 @@ class terminal_screen {
   }
 
  private:
-  static constexpr std::size_t columns = 80;
+  static constexpr int rows = 200;
+  static constexpr int columns = 80;
 
-  std::string& row(std::size_t r) {
-    if (rows_.size() <= r) rows_.resize(r + 1);
-    if (rows_[r].size() < columns) rows_[r].resize(columns, ' ');
-    return rows_[r];
+  static std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
   }
 
-  void put(char ch) {
-    if (ch == '\r') {
-      col_ = 0;
-    } else if (ch == '\n') {
-      ++row_;
-    } else if (ch == '\b') {
-      if (col_ > 0) --col_;
-    } else if (ch == '\t') {
-      col_ = std::min(columns - 1, (col_ / 8 + 1) * 8);
-    } else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) {
-      if (col_ >= columns) {  // the line is full: the character goes to the next one
-        ++row_;
-        col_ = 0;
-      }
-      row(row_)[col_++] = ch;
-    }
+  std::string line(int r) const {
+    char text[columns * 4];
+    const VTermRect rect{r, r + 1, 0, columns};
+    return std::string(text, vterm_screen_get_text(screen_, text, sizeof text, rect));
   }
 
-  void control(const std::string& parameters, char final) {
-    if (!parameters.empty() && parameters[0] == '?') return;  // modes: cursor shown, and so on
-    std::vector<std::size_t> n;
-    std::stringstream list(parameters);
-    for (std::string item; std::getline(list, item, ';');)
-      n.push_back(item.empty() ? 0 : std::stoul(item));
-    const auto at = [&](std::size_t k, std::size_t fallback) {
-      return k < n.size() && n[k] != 0 ? n[k] : fallback;
-    };
-    const std::size_t count = at(0, 1);
-    std::string& line = row(row_);
-    switch (final) {
-      case 'H':
-      case 'f':
-        row_ = at(0, 1) - 1;
-        col_ = at(1, 1) - 1;
-        break;
-      case 'A':
-        row_ -= std::min(row_, count);
-        break;
-      case 'B':
-        row_ += count;
-        break;
-      case 'C':
-        col_ = std::min(columns - 1, col_ + count);
-        break;
-      case 'D':
-        col_ -= std::min(col_, count);
-        break;
-      case 'G':
-        col_ = count - 1;
-        break;
-      case 'd':
-        row_ = count - 1;
-        break;
-      case 'X':
-        line.replace(col_, std::min(count, columns - col_), std::min(count, columns - col_), ' ');
-        break;
-      case 'P':
-        line.erase(col_, std::min(count, columns - col_));
-        line.resize(columns, ' ');
-        break;
-      case '@':
-        line.insert(col_, std::min(count, columns - col_), ' ');
-        line.resize(columns);
-        break;
-      case 'K': {
-        const std::size_t mode = n.empty() ? 0 : n[0];
-        const std::size_t from = mode == 0 ? col_ : 0;
-        const std::size_t to = mode == 1 ? col_ + 1 : columns;
-        line.replace(from, to - from, to - from, ' ');
-        break;
-      }
-      case 'J': {
-        const std::size_t mode = n.empty() ? 0 : n[0];
-        if (mode == 0) {
-          line.replace(col_, columns - col_, columns - col_, ' ');
-          if (rows_.size() > row_ + 1) rows_.resize(row_ + 1);
-        } else if (mode >= 2) {
-          rows_.clear();
-        }
-        break;
-      }
-      default:
-        break;  // colours and the like
-    }
-  }
-
-  std::vector<std::string> rows_;
-  std::size_t row_ = 0;
-  std::size_t col_ = 0;
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+  VTermScreen* screen_ = nullptr;
+  VTermPos cursor_{};
 };
 
 // A terminal of 80 columns and 200 lines, so that a whole session fits without scrolling, that

@@ -1,0 +1,207 @@
+// svg_writer.cpp — elements written as text, styles given once in the document's head.
+#include "map/svg_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+
+#include "map/text_styles.h"
+
+namespace survey_map {
+
+namespace {
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The shapes' rules; the texts' come from the style table. One sheet for both pictures, so they
+// look alike.
+constexpr std::string_view SHAPE_RULES =
+    ".frame{stroke:#222;stroke-width:1;fill:none}\n"
+    ".grid{stroke:#ddd;stroke-width:1}\n"
+    ".zero{stroke:#999;stroke-width:1}\n"
+    ".tick{stroke:#222;stroke-width:1}\n"
+    ".walk{stroke:#2a6;stroke-width:2;fill:none}\n"
+    ".gap{stroke:#2a6;stroke-width:2;fill:none;stroke-dasharray:6 4}\n"
+    ".missing{stroke:#a33;stroke-width:1;stroke-dasharray:4 4}\n"
+    ".point{fill:#1a5fb4;stroke:#fff;stroke-width:1}\n"
+    ".mark{fill:none;stroke:#1a5fb4;stroke-width:2}\n"
+    ".root{fill:#c01c28;stroke:#fff;stroke-width:1}\n"
+    ".curve{stroke:#1a5fb4;stroke-width:1.5;fill:none}\n"
+    ".rule{stroke:#bbb;stroke-width:1}\n"
+    ".leader{stroke:#777;stroke-width:0.8}\n"
+    ".arrow{fill:#2a6}\n"
+    ".cluster{fill:#fff;stroke:#1a5fb4;stroke-width:2}\n"
+    ".inset{stroke:#1a5fb4;stroke-width:1;fill:none;stroke-dasharray:3 2}\n";
+
+// One element being written: its name, then attributes in the order given.
+class element {
+ public:
+  using attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
+  explicit element(std::string_view name, attributes given = {}) : text_("<" + std::string(name)) {
+    for (const auto& [attribute, value] : given)
+      set(attribute, value);
+  }
+  element& set(std::string_view name, std::string_view value) {
+    text_ += " " + std::string(name) + "=\"" + escaped(value) + "\"";
+    return *this;
+  }
+  element& set_if(bool wanted, std::string_view name, std::string_view value) {
+    return wanted ? set(name, value) : *this;
+  }
+  std::string empty() const { return text_ + "/>\n"; }
+  std::string holding(std::string_view name, std::string_view content) const {
+    return text_ + ">" + escaped(content) + "</" + std::string(name) + ">\n";
+  }
+  std::string opened() const { return text_ + ">\n"; }
+
+ private:
+  std::string text_;
+};
+
+std::string point_list(const std::vector<std::pair<double, double>>& points) {
+  std::string list;
+  for (const auto& [x, y] : points)
+    list += (list.empty() ? "" : " ") + pixels(x) + "," + pixels(y);
+  return list;
+}
+
+}  // namespace
+
+std::string pixels(double value) {
+  // Far off the canvas is as good as anywhere off it, and keeps every attribute a plain number.
+  constexpr double FAR_OFF = 1e7;
+  value = std::isnan(value) ? 0.0 : std::clamp(value, -FAR_OFF, FAR_OFF);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  const std::string text = buffer;
+  return text == "-0.00" ? "0.00" : text;
+}
+
+std::string readable(double value, int decimals) {
+  if (std::isnan(value)) return "not a number";
+  char buffer[64];
+  const double magnitude = std::fabs(value);
+  const bool fixed_fits =
+      value == 0.0 || (magnitude >= std::pow(10.0, -decimals) && magnitude < 1e9);
+  if (fixed_fits) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.3e", value);
+  }
+  const std::string text = buffer;
+  return text.find_first_not_of("-0.") == std::string::npos && text[0] == '-' ? text.substr(1)
+                                                                              : text;
+}
+
+void svg_writer::line(double x1, double y1, double x2, double y2, std::string_view style_class) {
+  body_ += element("line", {{"class", std::string(style_class)},
+                            {"x1", pixels(x1)},
+                            {"y1", pixels(y1)},
+                            {"x2", pixels(x2)},
+                            {"y2", pixels(y2)}})
+               .empty();
+}
+
+void svg_writer::rect(double x, double y, double width, double height,
+                      std::string_view style_class) {
+  body_ += element("rect", {{"class", std::string(style_class)},
+                            {"x", pixels(x)},
+                            {"y", pixels(y)},
+                            {"width", pixels(width)},
+                            {"height", pixels(height)}})
+               .empty();
+}
+
+void svg_writer::circle(double x, double y, double radius, std::string_view style_class) {
+  body_ += element("circle", {{"class", std::string(style_class)},
+                              {"cx", pixels(x)},
+                              {"cy", pixels(y)},
+                              {"r", pixels(radius)}})
+               .empty();
+}
+
+void svg_writer::polygon(const std::vector<std::pair<double, double>>& corners,
+                         std::string_view style_class) {
+  body_ += element("polygon").set("class", style_class).set("points", point_list(corners)).empty();
+}
+
+void svg_writer::path(const std::vector<std::pair<double, double>>& points,
+                      std::string_view style_class) {
+  std::string d;
+  bool pen_down = false;
+  for (const auto& [x, y] : points) {
+    if (std::isnan(x) || std::isnan(y)) {
+      pen_down = false;
+      continue;
+    }
+    d += (pen_down ? " L" : " M") + pixels(x) + "," + pixels(y);
+    pen_down = true;
+  }
+  body_ += element("path").set("class", style_class).set("d", d.substr(d.empty() ? 0 : 1)).empty();
+}
+
+void svg_writer::text(double x, double y, std::string_view content, std::string_view style_class,
+                      std::string_view anchor) {
+  body_ += element("text")
+               .set_if(!style_class.empty(), "class", style_class)
+               .set("x", pixels(x))
+               .set("y", pixels(y))
+               .set_if(anchor != "start", "text-anchor", anchor)
+               .holding("text", content);
+}
+
+void svg_writer::rotated_text(double x, double y, std::string_view content,
+                              std::string_view style_class) {
+  body_ += element("text")
+               .set("class", style_class)
+               .set("x", "0")
+               .set("y", "0")
+               .set("text-anchor", "middle")
+               .set("transform", "translate(" + pixels(x) + "," + pixels(y) + ") rotate(-90)")
+               .holding("text", content);
+}
+
+std::string svg_writer::document(double width, double height, std::string_view title) const {
+  const std::string w = pixels(width), h = pixels(height);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+         element("svg")
+             .set("xmlns", "http://www.w3.org/2000/svg")
+             .set("width", w)
+             .set("height", h)
+             .set("viewBox", "0 0 " + w + " " + h)
+             .opened() +
+         element("title").holding("title", title) + "<style>\n" + text_style_rules() +
+         std::string(SHAPE_RULES) + "</style>\n" +
+         element("rect")
+             .set("x", "0")
+             .set("y", "0")
+             .set("width", w)
+             .set("height", h)
+             .set("fill", "#fff")
+             .empty() +
+         body_ + "</svg>\n";
+}
+
+}  // namespace survey_map

@@ -1,0 +1,163 @@
+// results.js — what the page shows after a run: how it ended, the coordinate file and its map
+// with their downloads, the answers typed (to edit and run again), advice on what a run that a
+// bad or missing answer ended still lacks, and the README's note that a report names.
+"use strict";
+
+const statusLine = document.getElementById("status");
+const after = document.getElementById("after");
+const answersBox = document.getElementById("answers");
+const answersLink = document.getElementById("answers-link");
+const zoomButton = document.getElementById("map-zoom");
+
+// The survey's locations (the bounds of its arrays).
+const LOCATIONS = 7;
+
+// After a run that a bad or missing answer ended: where it stopped and what the answers box
+// still lacks, read from the program's own words (its report names the note and the line of
+// the input; each finished location says "Complete!").
+function retryAdvice(code, text) {
+  const note = /see\s+note\s+(\d+)\.(\d+)/.exec(text);
+  if (code === 0 || note === null || note[1] !== "3") return "";
+  const at = Math.min((text.match(/Writing coordinate set +\d+\.\.\. Complete!/g) ?? []).length + 1,
+    LOCATIONS);
+  const locations = (from) =>
+    from === LOCATIONS ? `location ${from}` : `locations ${from} to ${LOCATIONS}`;
+  const rest = at < LOCATIONS ? `, then add the answers for ${locations(at + 1)}` : "";
+  if (note[2] === "2") {
+    return `The answers ran out at location ${at} of ${LOCATIONS}: add what location ${at} ` +
+      `still lacks${rest}, and run again.`;
+  }
+  const line = /RECORD=(\d+)/.exec(text);
+  const which = line === null ? "the line" : `line ${line[1]}`;
+  return `The run ended at location ${at} of ${LOCATIONS}: correct ${which} of your answers` +
+    `${rest}, and run again.`;
+}
+
+// A script of the page's folder, loaded when it is first needed (so that it does not delay the
+// start).
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = src;
+    script.onload = resolve;
+    script.onerror = () => reject(new Error("cannot load " + src));
+    document.body.append(script);
+  });
+}
+
+// The note a report names, in the README's words (survey_notes.js, made from the README), its
+// `code` spans as code; loaded when a report first names one.
+let notes = null;
+async function showNote(text) {
+  const box = document.getElementById("note");
+  box.hidden = true;
+  const named = /see\s+note\s+(\d+\.\d+)/.exec(text);
+  if (named === null) return;
+  if (notes === null) notes = loadScript("survey_notes.js").then(() => surveyNotes);
+  const note = (await notes)[named[1]];
+  if (note === undefined) return;
+  document.getElementById("note-title").textContent = note.title;
+  const paragraph = document.getElementById("note-text");
+  paragraph.textContent = "";
+  note.text.split("`").forEach((part, i) => {
+    if (i % 2 === 0) return paragraph.append(part);
+    const code = document.createElement("code");
+    code.textContent = part;
+    paragraph.append(code);
+  });
+  box.hidden = false;
+}
+
+function statusInWords(code) {
+  if (code === 0) return "The run ended normally (exit status 0).";
+  if (code === 4) return "The run ended with an error report (exit status 4).";
+  return "The run ended with exit status " + code + ".";
+}
+
+let mapModule = null;
+function drawMap(bytes) {
+  if (mapModule === null) {
+    mapModule = loadScript("survey_map_page.js").then(() =>
+      createSurveyMap({ print: () => {}, printErr: () => {} })
+    );
+  }
+  return mapModule.then((map) => {
+    const at = map._malloc(Math.max(bytes.length, 1));
+    map.HEAPU8.set(bytes, at);
+    const drawn = map._draw_coordinate_file(at, bytes.length);
+    map._free(at);
+    const start = map._picture_bytes();
+    return { drawn, picture: map.HEAPU8.slice(start, start + map._picture_length()) };
+  });
+}
+
+function downloadUrl(link, bytes) {
+  if (link.href.startsWith("blob:")) URL.revokeObjectURL(link.href);
+  link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+}
+
+function downloadLink(id, name, bytes) {
+  const link = document.createElement("a");
+  link.id = id;
+  link.download = name;
+  link.textContent = name;
+  downloadUrl(link, bytes);
+  return link;
+}
+
+// The coordinate file the run left (coords: its name as the program gave it, and its bytes, or
+// null when there is none), its map, and both to download.
+async function showCoordinateFile(coords) {
+  const fileLine = document.getElementById("file-line");
+  const mapBox = document.getElementById("map");
+  fileLine.textContent = "";
+  mapBox.textContent = "";
+  zoomButton.hidden = true;
+  observed.coords = coords?.bytes ?? null;
+  observed.mapBytes = null;
+  if (coords === null) {
+    fileLine.textContent = "The run wrote no coordinate file.";
+    return;
+  }
+  const fileName = coords.name.slice(coords.name.lastIndexOf("\\") + 1);
+  fileLine.append(`The coordinate file ${coords.name} (${coords.bytes.length} bytes): `,
+    downloadLink("coords-link", fileName, coords.bytes));
+  const { drawn, picture } = await drawMap(coords.bytes);
+  if (!drawn) {
+    mapBox.textContent = "No map: " + decoder.decode(picture);
+    return;
+  }
+  observed.mapBytes = picture;
+  fileLine.append(", its map: ", downloadLink("map-link", "map.svg", picture));
+  mapBox.innerHTML = decoder.decode(picture);
+  mapBox.classList.remove("zoomed");
+  zoomButton.hidden = false;
+}
+
+async function showResults(code, coords, typed) {
+  await showCoordinateFile(coords);
+  if (typed !== null) answersBox.value = typed;
+  downloadUrl(answersLink, encoder.encode(answersBox.value));
+  statusLine.textContent = statusInWords(code);
+  const written = decoder.decode(new Uint8Array(observed.output));
+  document.getElementById("retry").textContent = retryAdvice(code, written);
+  await showNote(written);
+  after.hidden = false;
+}
+
+function hideResults() {
+  after.hidden = true;
+  document.getElementById("note").hidden = true;
+  statusLine.textContent = "";
+}
+
+// The map fits the width; zoomed, it has its own size and scrolls in its box.
+zoomButton.addEventListener("click", () => {
+  const zoomed = document.getElementById("map").classList.toggle("zoomed");
+  zoomButton.textContent = zoomed ? "Fit the map to the page" : "Zoom the map";
+  zoomButton.setAttribute("aria-pressed", String(zoomed));
+});
+
+answersBox.addEventListener("input", () =>
+  downloadUrl(answersLink, encoder.encode(answersBox.value))
+);
