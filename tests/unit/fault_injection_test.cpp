@@ -35,65 +35,22 @@ const std::string old_file_contents = std::string(3000, 'O') + crlf;
 struct traced_call {
   std::string name;
   handle h = null_handle;
-  open_mode mode = open_mode::read_existing;
-  std::string written;
+  std::string path;     // the file name the call works on, if any
+  std::string written;  // a console write's bytes
 };
 
-class tracing_platform : public forwarding_platform {
+// Keeps every call as before_call sees it; the exit is not a call the run can see fail.
+class call_recorder : public forwarding_platform {
  public:
-  explicit tracing_platform(platform& inner) : forwarding_platform(inner) {}
+  using forwarding_platform::forwarding_platform;
   std::vector<traced_call> calls;
-
-  handle std_handle(std_stream s) override { return on(forwarding_platform::std_handle(s)); }
-  bool is_console(handle h) override { return on(h, forwarding_platform::is_console(h)); }
-  bool is_character_device(handle h) override {
-    return on(h, forwarding_platform::is_character_device(h));
-  }
-  io_result read(handle h, void* buf, std::size_t n) override {
-    return on(h, forwarding_platform::read(h, buf, n));
-  }
-  io_result read_console(handle h, void* buf, std::size_t n) override {
-    return on(h, forwarding_platform::read_console(h, buf, n));
-  }
-  io_result write(handle h, const void* buf, std::size_t n) override {
-    const io_result r = on(h, forwarding_platform::write(h, buf, n));
-    calls.back().written.assign(static_cast<const char*>(buf), n);
-    return r;
-  }
-  open_result open_file(const char* path, open_mode mode) override {
-    const open_result r = forwarding_platform::open_file(path, mode);
-    calls.back().mode = mode;
-    calls.back().h = r.h;
-    return r;
-  }
-  failure seek(handle h, std::int64_t offset) override {
-    return on(h, forwarding_platform::seek(h, offset));
-  }
-  failure truncate_at_position(handle h) override {
-    return on(h, forwarding_platform::truncate_at_position(h));
-  }
-  io_result file_size(handle h) override { return on(h, forwarding_platform::file_size(h)); }
-  failure close(handle h) override { return on(h, forwarding_platform::close(h)); }
-  // The exit is not a call the run can see fail.
-  [[noreturn]] void exit_process(int code) override {
-    inner().exit_process(code);
-    __builtin_unreachable();
-  }
 
  protected:
   failure before_call(const port_call& call) override {
-    calls.push_back({call.name, null_handle, open_mode::read_existing, {}});
+    if (std::string(call.name) != "exit_process")
+      calls.push_back({call.name, call.h, call.path != nullptr ? call.path : "", {}});
     return failure::none;
   }
-
- private:
-  // The call just passed on worked on handle h (or returned it).
-  template <typename result>
-  result on(handle h, result r) {
-    calls.back().h = h;
-    return r;
-  }
-  handle on(handle h) { return on(h, h); }
 };
 
 // An old coordinate file that survives the delete (as in a directory that refuses the unlink
@@ -311,7 +268,7 @@ class clean_session {
     in_process_run r(seven_answers);
     prepare(r);
     undeletable_files sticky(r.host);
-    tracing_platform trace(setup.old_file_survives ? static_cast<platform&>(sticky) : r.host);
+    call_recorder trace(setup.old_file_survives ? static_cast<platform&>(sticky) : r.host);
     fault_platform counter(trace);
     exit_code = r.run(&counter);
     console = r.console();
@@ -319,7 +276,10 @@ class clean_session {
     calls = trace.calls;
     counted = counter.calls;
     stdout_handle = r.host.std_handle(std_stream::output);
-    coords_handle = find_coords_handle();
+    coords_path = r.coords_path();
+    name_given_handles();
+    coords_handle = calls[create_index()].h;
+    take_console_writes(r.host);
   }
 
   // Sets up a run of this session (input, message file, old file, block size).
@@ -455,6 +415,7 @@ class clean_session {
   std::vector<traced_call> calls;
   std::vector<std::string> counted;  // the fault wrapper's numbering of the same calls
   handle stdout_handle = null_handle;
+  std::string coords_path;
   handle coords_handle = null_handle;
 
  private:
@@ -473,10 +434,37 @@ class clean_session {
   }
   std::size_t create_index() const {
     for (std::size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].name == "open_file" && calls[i].mode == open_mode::read_write_always) return i;
+      if (calls[i].name == "open_file" && calls[i].path == coords_path) return i;
     return calls.size();
   }
-  handle find_coords_handle() const { return calls[create_index()].h; }
+  // The calls that give out a handle (the standard streams', the create's) name none to
+  // before_call: the handle they gave is the one the next call on a handle works on.
+  void name_given_handles() {
+    const auto gives_handle = [](const traced_call& c) {
+      return c.name == "std_handle" || c.name == "open_file";
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (!gives_handle(calls[i])) continue;
+      for (std::size_t next = i + 1; next < calls.size() && !gives_handle(calls[next]); ++next)
+        if (calls[next].h != null_handle) {
+          calls[i].h = calls[next].h;
+          break;
+        }
+    }
+  }
+  // The in-memory host keeps the size of each write to the console, in the order of the writes.
+  void take_console_writes(const memory_platform& host) {
+    std::size_t write = 0;
+    std::size_t at = 0;
+    for (traced_call& c : calls) {
+      if (c.name != "write" || c.h != stdout_handle) continue;
+      if (write == host.output_writes.size()) throw std::logic_error("a console write not kept");
+      c.written = host.output.substr(at, host.output_writes[write]);
+      at += host.output_writes[write++];
+    }
+    if (write != host.output_writes.size() || at != host.output.size())
+      throw std::logic_error("console writes the trace did not see");
+  }
   std::size_t file_close_index() const {
     for (std::size_t i = calls.size(); i-- > 0;)
       if (calls[i].name == "close" && calls[i].h == coords_handle) return i;
