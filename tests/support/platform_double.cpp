@@ -88,7 +88,7 @@ io_result memory_platform::write(handle h, const void* buf, std::size_t n) {
 failure memory_platform::delete_file(const char* path) {
   auto it = files.find(path);
   if (it == files.end()) return failure::file_not_found;
-  if (it->second.read_only) return failure::access_denied;
+  if (it->second.read_only || it->second.undeletable) return failure::access_denied;
   if (it->second.locked_elsewhere) return failure::sharing_violation;
   files.erase(it);
   return failure::none;
@@ -166,6 +166,27 @@ bool memory_platform::host_path(const char* program_directory, const char* progr
 
 void memory_platform::exit_process(int code) {
   throw process_exit{code};
+}
+
+void memory_platform::begin_run() {
+  forwarding_platform::begin_run();
+}
+
+void* memory_platform::allocate(std::size_t bytes) {
+  return forwarding_platform::allocate(bytes);
+}
+
+void memory_platform::release(void* block) {
+  forwarding_platform::release(block);
+}
+
+char memory_platform::path_list_separator() {
+  return forwarding_platform::path_list_separator();
+}
+
+bool memory_platform::join_path(const char* directory, std::size_t directory_length,
+                                const char* name, char* out, std::size_t cap) {
+  return forwarding_platform::join_path(directory, directory_length, name, out, cap);
 }
 
 failure fault_platform::before_call(const port_call& call) {

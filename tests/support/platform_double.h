@@ -30,6 +30,9 @@ class memory_platform : public forwarding_platform {
     std::string data;
     bool read_only = false;         // opening it for writing fails: access denied
     bool locked_elsewhere = false;  // another process holds it: sharing violation
+    // The delete is refused (access denied) though the file opens for writing, as in a directory
+    // that refuses the unlink: an old file survives to be cut off by the first record.
+    bool undeletable = false;
   };
 
   std::string input;                // standard input, consumed from the front
@@ -45,31 +48,17 @@ class memory_platform : public forwarding_platform {
   std::map<std::string, std::string> environment;
   std::map<std::string, failure> missing_directories;  // path prefix -> how opens below it fail
 
-  // Standard streams.
-  handle std_handle(std_stream s) override;
-  bool is_console(handle h) override;
-  bool is_character_device(handle h) override;
-  io_result read_console(handle h, void* buf, std::size_t n) override;
+  // Every call of the port, from its table. The standard streams, the files, the environment and
+  // the program's directory mapped through it are served here; exit_process ends the in-process
+  // run by throwing process_exit; memory, begin_run and the path rules are passed on.
+#define PORT_CALL(part, returns, result, name, parameters, ...) \
+  TEXTIO_ATTRIBUTES_##returns result name parameters override;
+#include "textio/host/port_calls.def"
+#undef PORT_CALL
 
-  // Files (and the streams, for reading and writing).
-  open_result open_file(const char* path, open_mode mode) override;
-  io_result read(handle h, void* buf, std::size_t n) override;
-  io_result write(handle h, const void* buf, std::size_t n) override;
-  io_result file_size(handle h) override;
-  failure seek(handle h, std::int64_t offset) override;
-  failure truncate_at_position(handle h) override;
-  failure close(handle h) override;
-  failure delete_file(const char* path) override;
-
-  // The environment, and the program's directory mapped through it.
-  std::int64_t get_env(const char* name, char* buf, std::size_t cap) override;
-  bool host_path(const char* program_directory, const char* program_name, char* out,
-                 std::size_t cap) override;
-
-  // Ends the in-process run by throwing process_exit.
-  [[noreturn]] void exit_process(int code) override;
-
-  std::size_t open_handles() const { return open_.size(); }
+  std::size_t open_handles() const {
+    return open_.size();
+  }
 
  private:
   struct open_file_state {

@@ -53,14 +53,6 @@ class call_recorder : public forwarding_platform {
   }
 };
 
-// An old coordinate file that survives the delete (as in a directory that refuses the unlink
-// but lets the file be opened for writing), so the first record has to cut it off.
-class undeletable_files : public forwarding_platform {
- public:
-  using forwarding_platform::forwarding_platform;
-  failure delete_file(const char*) override { return failure::access_denied; }
-};
-
 // Where a call falls, found from its name, its handle and its place among the calls of the clean
 // run.
 enum class fault_kind {
@@ -267,8 +259,7 @@ class clean_session {
   explicit clean_session(const session_setup& setup) : setup_(setup) {
     in_process_run r(seven_answers);
     prepare(r);
-    undeletable_files sticky(r.host);
-    call_recorder trace(setup.old_file_survives ? static_cast<platform&>(sticky) : r.host);
+    call_recorder trace(r.host);
     fault_platform counter(trace);
     exit_code = r.run(&counter);
     console = r.console();
@@ -286,7 +277,9 @@ class clean_session {
   void prepare(in_process_run& r) const {
     r.host.input = seven_answers;
     r.host.max_read = setup_.max_read;
-    if (setup_.old_file_survives) r.host.files[r.coords_path()].data = old_file_contents;
+    // An old, longer file that the delete cannot remove, so the first record has to cut it off.
+    if (setup_.old_file_survives)
+      r.host.files[r.coords_path()] = {.data = old_file_contents, .undeletable = true};
     if (setup_.worded_reports) r.host.files["coord.err"].data = worded_messages();
   }
 
@@ -522,9 +515,7 @@ class fault_sweep {
     in_process_run r;
     r.call_limit = 10'000;  // a clean session makes fewer than 200 calls
     clean_.prepare(r);
-    undeletable_files sticky(r.host);
-    platform* inner = clean_.setup().old_file_survives ? static_cast<platform*>(&sticky) : &r.host;
-    fault_platform faults(*inner);
+    fault_platform faults(r.host);
     faults.fail_with = e.fail_with;
     (short_write ? faults.short_at : faults.fail_at) = static_cast<long>(index + 1);
     r.run(&faults);

@@ -243,12 +243,6 @@ TEST_F(RunFrame, FullBuffersAreWrittenAtAdvancingOrigins) {
   EXPECT_EQ(file_data(), bytes);
 }
 
-// The host keeps the old file (the delete is refused) but lets it be opened.
-class undeletable_files : public memory_platform {
- public:
-  failure delete_file(const char*) override { return failure::access_denied; }
-};
-
 // A medium mounted read-only: nothing is deleted or opened for writing.
 class read_only_medium : public memory_platform {
  public:
@@ -260,9 +254,9 @@ class read_only_medium : public memory_platform {
 };
 
 TEST_F(RunFrame, SurvivingOldFileIsCutOffAtTheFirstWrite) {
-  undeletable_files host;
+  memory_platform host;
   host.environment["TMPDIR"] = private_tmp;
-  host.files[host_file] = {"0123456789 old contents\r\n"};
+  host.files[host_file] = {.data = "0123456789 old contents\r\n", .undeletable = true};
   run_context run(host, survey::SETTINGS);
   ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
   EXPECT_EQ(host.files[host_file].data, "0123456789 old contents\r\n");
@@ -337,9 +331,9 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.call) + (r.short_write ? " (short)" : ""));
     // A clean run first, to number the calls.
-    undeletable_files clean;
+    memory_platform clean;
     clean.environment["TMPDIR"] = private_tmp;
-    clean.files[host_file] = {old};
+    clean.files[host_file] = {.data = old, .undeletable = true};
     fault_platform numbering(clean);
     run_context clean_run(numbering, survey::SETTINGS);
     ASSERT_EQ(open_write_close(clean_run), st::ok);
@@ -349,9 +343,9 @@ TEST_F(RunFrame, EachFailingHostCallGivesItsStatus) {
     ASSERT_NE(at, calls.end());
     const long number = static_cast<long>(at - calls.begin()) + 1;
 
-    undeletable_files host;
+    memory_platform host;
     host.environment["TMPDIR"] = private_tmp;
-    host.files[host_file] = {old};
+    host.files[host_file] = {.data = old, .undeletable = true};
     fault_platform failing(host);
     (r.short_write ? failing.short_at : failing.fail_at) = number;
     failing.fail_with = r.fails_with;
