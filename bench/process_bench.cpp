@@ -16,14 +16,14 @@
 
 #include "support/in_process_run.h"
 #include "support/private_dir.h"
-#include "support/scripted_session.h"
+#include "support/survey_texts.h"
 namespace {
 
-const char* const seven_answers = textio::testing_support::seven_location_answers;
+const char* const seven_answers = test_texts::seven_location_answers;
 
 // The benchmarks' TMPDIR and their answers file, removed when the benchmarks end.
 struct scratch {
-  testing_files::private_dir made;
+  host_fixtures::private_dir made;
   std::string dir = made.path();
   std::string input;
   scratch() {

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 // when the run is interrupted after its first location.
 TEST(Frame, ProgramMeetsEveryOpenScene) {
   std::string not_run;
-  for (const open_scenes::scene& scene : open_scenes::table) {
+  for (const host_fixtures::open_scene& scene : host_fixtures::open_scenes) {
     SCOPED_TRACE(scene.what);
     private_dir base;
     if (scene.opened_by_another_user) {
@@ -37,7 +37,7 @@ TEST(Frame, ProgramMeetsEveryOpenScene) {
         continue;
       }
     }
-    open_scenes::lay_out(scene, base.path());
+    host_fixtures::lay_out(scene, base.path());
     const std::string tmpdir = base.file(scene.tmpdir);
     if (scene.interrupted) {
       terminal_run t(tmpdir);

@@ -92,8 +92,8 @@ void set_up_child(const run_options& o) {
     const rlimit value{l.value, l.value};
     if (setrlimit(l.resource, &value) != 0) _exit(123);
   }
-  if (o.flock_error != 0 && !testing_children::fail_flock_with(o.flock_error)) _exit(124);
-  if (o.unlink_error != 0 && !testing_children::fail_unlink_with(o.unlink_error)) _exit(124);
+  if (o.flock_error != 0 && !host_fixtures::fail_flock_with(o.flock_error)) _exit(124);
+  if (o.unlink_error != 0 && !host_fixtures::fail_unlink_with(o.unlink_error)) _exit(124);
 }
 
 std::string nobody_program();
@@ -337,7 +337,7 @@ void live_run::close_output_reader() {
 }
 
 bool live_run::waits_for_input() {
-  return testing_children::sleeps_before_ending(pid_);
+  return host_fixtures::sleeps_before_ending(pid_);
 }
 
 run_result live_run::finish() {
@@ -424,7 +424,7 @@ void terminal_run::type(const std::string& bytes) {
 
 bool terminal_run::waits_for_input() {
   pump(std::chrono::milliseconds(0));
-  return testing_children::sleeps_before_ending(pid_);
+  return host_fixtures::sleeps_before_ending(pid_);
 }
 
 bool terminal_run::still_running_after(std::chrono::milliseconds wait) {

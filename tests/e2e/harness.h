@@ -15,7 +15,7 @@
 
 namespace e2e {
 
-using testing_files::private_dir;
+using host_fixtures::private_dir;
 
 // A resource limit the child starts with (soft and hard alike).
 struct resource_limit {

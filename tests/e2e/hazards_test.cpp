@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "support/scripted_session.h"
 #include "support/survey_texts.h"
 
 namespace e2e {
@@ -23,7 +22,7 @@ namespace {
 using test_texts::one_location;
 using test_texts::pause_texts;
 
-const std::string seven_answers = textio::testing_support::seven_location_answers;
+const std::string seven_answers = test_texts::seven_location_answers;
 constexpr int locations = 7;
 
 const std::string& golden_console() {

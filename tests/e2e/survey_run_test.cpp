@@ -5,7 +5,6 @@
 #include <string>
 
 #include "harness.h"
-#include "support/scripted_session.h"
 #include "support/survey_texts.h"
 
 namespace e2e {
@@ -39,7 +38,7 @@ std::string worked_records() {
 }
 
 // Seven locations, starting with the worked one.
-const std::string seven_answers = textio::testing_support::seven_location_answers;
+const std::string seven_answers = test_texts::seven_location_answers;
 
 TEST(SurveyRun, WorkedLocationGivesTheExactConsoleAndFileBytes) {
   private_dir dir;

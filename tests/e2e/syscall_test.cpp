@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "harness.h"
-#include "support/scripted_session.h"
+#include "support/survey_texts.h"
 
 namespace e2e {
 namespace {
 
-const std::string seven_answers = textio::testing_support::seven_location_answers;
+const std::string seven_answers = test_texts::seven_location_answers;
 
 // Console records of one location: the two prompts, the two lines of x0 and x1 (the one-sided
 // statement is split at 80 columns into two records), the progress line, "Complete!" and two

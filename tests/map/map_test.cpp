@@ -400,7 +400,7 @@ TEST(TextMetrics, WidthsFollowTheFont) {
 
 class ReplaceFile : public ::testing::Test {
  protected:
-  testing_files::private_dir made;
+  host_fixtures::private_dir made;
   std::filesystem::path dir = made.path();
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace open_scenes {
+namespace host_fixtures {
 
 inline std::optional<std::string> contents_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -49,7 +49,7 @@ inline std::string link_target(const std::string& path) {
 
 // A scene is laid out in a private directory `base` that holds "tmp" and "elsewhere" (both 0755,
 // base itself 0755); the run's TMPDIR is base/<tmpdir>.
-struct scene {
+struct open_scene {
   const char* what;
   const char* tmpdir;
   bool opened_by_another_user;  // the open runs as the unprivileged user (needs root)
@@ -68,7 +68,7 @@ inline void link_to_elsewhere(const std::string& base, bool target_exists) {
   ASSERT_EQ(symlink((base + "/elsewhere/target").c_str(), (base + "/tmp/coords.dat").c_str()), 0);
 }
 
-inline const scene table[] = {
+inline const open_scene open_scenes[] = {
     {"a link to a file at the path is deleted, its target kept", "tmp", false, false, false,
      [](const std::string& base) { link_to_elsewhere(base, true); }, 0,
      [](const std::string& base) {
@@ -118,11 +118,11 @@ inline const scene table[] = {
 };
 
 // Makes base/tmp and base/elsewhere, and lays the scene out.
-inline void lay_out(const scene& s, const std::string& base) {
+inline void lay_out(const open_scene& s, const std::string& base) {
   ASSERT_EQ(chmod(base.c_str(), 0755), 0);
   for (const char* leaf : {"/tmp", "/elsewhere"})
     ASSERT_EQ(mkdir((base + leaf).c_str(), 0755), 0);
   s.prepare(base);
 }
 
-}  // namespace open_scenes
+}  // namespace host_fixtures

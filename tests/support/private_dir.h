@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_files {
+namespace host_fixtures {
 
 class private_dir {
  public:
@@ -45,4 +45,4 @@ class private_dir {
   std::string path_;
 };
 
-}  // namespace testing_files
+}  // namespace host_fixtures

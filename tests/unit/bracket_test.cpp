@@ -17,7 +17,7 @@
 namespace survey {
 namespace {
 
-using testref::wp;
+using textio::testing_support::wp;
 
 std::string g17(double v) {
   char text[32];

@@ -20,7 +20,7 @@
 namespace textio {
 namespace {
 
-using namespace reader_test;
+using namespace testing_support;
 
 const double inf = std::numeric_limits<double>::infinity();
 

@@ -13,7 +13,6 @@
 
 #include "message_file_fixture.h"
 #include "support/in_process_run.h"
-#include "support/scripted_session.h"
 #include "support/survey_texts.h"
 #include "textio/host/forwarding_platform.h"
 
@@ -25,7 +24,7 @@ using test_texts::pause_texts;
 using namespace textio;
 using textio::testing_support::in_process_run;
 
-const std::string seven_answers = testing_support::seven_location_answers;
+const std::string seven_answers = test_texts::seven_location_answers;
 
 const std::string coords_name = "c:\\temp\\coords.dat";
 // Longer than a complete run's file, so the first record has to cut it.

@@ -105,7 +105,7 @@ class posix_scene : public scene {
   }
 
  private:
-  testing_files::private_dir dir_;
+  host_fixtures::private_dir dir_;
   std::vector<int> held_;
   rlimit entry_limit_{};
   bool limited_ = false;

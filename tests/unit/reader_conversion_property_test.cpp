@@ -19,7 +19,7 @@
 namespace textio {
 namespace {
 
-using namespace reader_test;
+using namespace testing_support;
 using testing_support::length_when_replayed;
 
 struct decimal {

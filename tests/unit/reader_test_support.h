@@ -15,7 +15,7 @@
 #include "textio/statements/console_reader.h"
 #include "textio/units/units.h"
 
-namespace textio::reader_test {
+namespace textio::testing_support {
 
 // How the lines reach the reader: typed at a terminal (one line per read, CR LF added by the
 // platform), or redirected with CR LF or bare LF line ends, in blocks of at most max_read bytes.
@@ -86,4 +86,4 @@ inline std::uint64_t bits(double d) {
   return std::bit_cast<std::uint64_t>(d);
 }
 
-}  // namespace textio::reader_test
+}  // namespace textio::testing_support

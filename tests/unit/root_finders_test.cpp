@@ -24,7 +24,7 @@
 namespace survey {
 namespace {
 
-using testref::wp;
+using textio::testing_support::wp;
 
 std::string digits(const char* format, double v) {
   char text[64];

@@ -40,9 +40,9 @@ constexpr char program_file[] = "c:\\temp\\coords.dat";
 constexpr uid_t nobody = 65534;
 constexpr gid_t nogroup = 65534;
 
-using open_scenes::contents_of;
-using open_scenes::exists;
-using testing_files::private_dir;
+using host_fixtures::contents_of;
+using host_fixtures::exists;
+using host_fixtures::private_dir;
 
 bool become_nobody() {
   return setgroups(0, nullptr) == 0 && setgid(nogroup) == 0 && setuid(nobody) == 0;
@@ -193,14 +193,14 @@ class HostFrame : public testing::Test {
 
 TEST_F(HostFrame, OpenMeetsEveryScene) {
   std::string not_run;
-  for (const open_scenes::scene& scene : open_scenes::table) {
+  for (const host_fixtures::open_scene& scene : host_fixtures::open_scenes) {
     SCOPED_TRACE(scene.what);
     if (scene.opened_by_another_user && geteuid() != 0) {
       not_run += std::string(scene.what) + ": needs root. ";
       continue;
     }
     private_dir base{"/tmp"};
-    open_scenes::lay_out(scene, base.path());
+    host_fixtures::lay_out(scene, base.path());
     const std::string tmpdir = base.file(scene.tmpdir);
     const status expected = status_of_error_number(scene.error_number);
     if (scene.interrupted) {
@@ -214,7 +214,7 @@ TEST_F(HostFrame, OpenMeetsEveryScene) {
       }
       ASSERT_EQ(open_coordinate_file(tmpdir), expected);
       if (expected == st::ok) {
-        EXPECT_TRUE(open_scenes::is_regular_file(tmpdir + "/coords.dat"));
+        EXPECT_TRUE(host_fixtures::is_regular_file(tmpdir + "/coords.dat"));
         ASSERT_EQ(write_record("Location 1\r\n"), st::ok);
         EXPECT_EQ(close_unit(3), st::ok);
         EXPECT_EQ(contents_of(tmpdir + "/coords.dat"), "Location 1\r\n");

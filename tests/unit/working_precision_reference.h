@@ -5,7 +5,7 @@
 
 #include <mpfr.h>
 
-namespace testref {
+namespace textio::testing_support {
 
 class wp {
  public:
@@ -50,4 +50,4 @@ class wp {
   mpfr_t v_;
 };
 
-}  // namespace testref
+}  // namespace textio::testing_support

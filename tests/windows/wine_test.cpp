@@ -30,7 +30,6 @@
 
 #include "e2e/harness.h"
 #include "support/host_contract.h"
-#include "support/scripted_session.h"
 #include "support/survey_texts.h"
 
 namespace e2e {
@@ -400,7 +399,7 @@ TEST_F(WineRuns, TheReportOnTheCoordinateFileSpeaksOfWindows) {
 }
 
 TEST_F(WineRuns, GoldenRunGivesTheReviewedBytesOnConsoleAndInFile) {
-  const std::string answers = textio::testing_support::seven_location_answers;
+  const std::string answers = test_texts::seven_location_answers;
   struct row {
     const char* what;
     scenario s;
@@ -466,9 +465,8 @@ class session_maker {
 
 TEST_F(WineRuns, FortyCompleteRunsGiveTheSameBytes) {
   for (std::uint32_t seed = 0; seed < 40; ++seed) {
-    const std::string input = seed == 0
-                                  ? std::string(textio::testing_support::seven_location_answers)
-                                  : session_maker(seed).session();
+    const std::string input =
+        seed == 0 ? std::string(test_texts::seven_location_answers) : session_maker(seed).session();
     SCOPED_TRACE(testing::Message() << "session " << seed << ":\n" << input);
     const outcome w = expect_same_on_both({.input = input});
     EXPECT_EQ(w.run.exit_status, 0) << w.run.output;
@@ -545,7 +543,7 @@ TEST_F(WineRuns, NoOtherProcessOpensTheFileWhileTheRunHoldsIt) {
   ASSERT_TRUE(run.wait_for("(y/n) ")) << run.output();
   live_run other(w.scratch(), windows_program("hold_file", {"c:\\temp\\coords.dat", "--reader"}));
   EXPECT_EQ(other.finish().exit_status, sharing_violation_exit);
-  run.send(textio::testing_support::seven_location_answers);
+  run.send(test_texts::seven_location_answers);
   const run_result r = run.finish();
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.output, golden_file("seven_locations.console"));

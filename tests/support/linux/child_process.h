@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-namespace testing_children {
+namespace host_fixtures {
 
 // From now on the kernel answers every call of the system call `number` from this process with
 // the error. False when the kernel refuses the process a system-call filter.
@@ -70,4 +70,4 @@ inline bool sleeps_before_ending(pid_t pid) {
   return false;
 }
 
-}  // namespace testing_children
+}  // namespace host_fixtures

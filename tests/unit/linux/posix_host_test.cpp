@@ -81,14 +81,14 @@ const host_case cases[] = {
      "none typed\n",
      [](pid_t child, int input) {
        // Only once the child waits: a read that did not wait would have failed by then.
-       if (testing_children::sleeps_before_ending(child)) (void)!write(input, "typed\n", 6);
+       if (host_fixtures::sleeps_before_ending(child)) (void)!write(input, "typed\n", 6);
      }},
     {"a lock the kernel cannot take, on a new file and on an old one",
      [](platform& host, const std::string& dir) {
        host.begin_run();
        const std::string fresh = dir + "/fresh", old = dir + "/old";
        close(open(old.c_str(), O_WRONLY | O_CREAT, 0644));
-       if (!testing_children::fail_flock_with(ENOLCK))
+       if (!host_fixtures::fail_flock_with(ENOLCK))
          return std::string("not here: the kernel refuses the test a system-call filter");
        const open_result opened = host.open_file(fresh.c_str(), open_mode::read_write_always);
        const failure deleted = host.delete_file(old.c_str());
@@ -110,7 +110,7 @@ const host_case cases[] = {
        const open_result in_process = host.open_file(path.c_str(), open_mode::read_write_always);
        const rlimit plenty{1024, 1024};
        setrlimit(RLIMIT_NOFILE, &plenty);
-       if (!testing_children::fail_system_call_with(SYS_openat, ENFILE))
+       if (!host_fixtures::fail_system_call_with(SYS_openat, ENFILE))
          return std::string("not here: the kernel refuses the test a system-call filter");
        const open_result in_system = host.open_file(path.c_str(), open_mode::read_write_always);
        return name_of(in_process.error) + ", " + name_of(in_system.error);
@@ -146,7 +146,7 @@ TEST(PosixHost, RefusalsComeBackAsFailuresAndReadsWait) {
   std::string not_run;
   for (const host_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const testing_files::private_dir dir;
+    const host_fixtures::private_dir dir;
     int result[2], input[2];
     ASSERT_EQ(pipe(result), 0);
     ASSERT_EQ(pipe(input), 0);
