@@ -96,4 +96,25 @@ class fault_platform : public forwarding_platform {
   failure before_call(const port_call& call) override;
 };
 
+// One port call as before_call sees it.
+struct seen_call {
+  std::string name;
+  handle h = null_handle;
+  std::string path;  // the file name the call works on, if any
+  friend bool operator==(const seen_call&, const seen_call&) = default;
+};
+
+// Keeps every call as before_call sees it, in order, and lets each one through.
+class call_recorder : public forwarding_platform {
+ public:
+  using forwarding_platform::forwarding_platform;
+  std::vector<seen_call> seen;
+
+ protected:
+  failure before_call(const port_call& call) override {
+    seen.push_back({call.name, call.h, call.path == nullptr ? "" : call.path});
+    return failure::none;
+  }
+};
+
 }  // namespace textio

@@ -38,20 +38,6 @@ struct traced_call {
   std::string written;  // a console write's bytes
 };
 
-// Keeps every call as before_call sees it; the exit is not a call the run can see fail.
-class call_recorder : public forwarding_platform {
- public:
-  using forwarding_platform::forwarding_platform;
-  std::vector<traced_call> calls;
-
- protected:
-  failure before_call(const port_call& call) override {
-    if (std::string(call.name) != "exit_process")
-      calls.push_back({call.name, call.h, call.path != nullptr ? call.path : "", {}});
-    return failure::none;
-  }
-};
-
 // Where a call falls, found from its name, its handle and its place among the calls of the clean
 // run.
 enum class fault_kind {
@@ -263,7 +249,9 @@ class clean_session {
     exit_code = r.run(&counter);
     console = r.console();
     file = r.coords().value_or("<none>");
-    calls = trace.calls;
+    // The exit is not a call the run can see fail.
+    for (const seen_call& c : trace.seen)
+      if (c.name != "exit_process") calls.push_back({c.name, c.h, c.path, {}});
     counted = counter.calls;
     stdout_handle = r.host.std_handle(std_stream::output);
     coords_path = r.coords_path();

@@ -13,25 +13,6 @@
 namespace textio {
 namespace {
 
-struct seen_call {
-  std::string name;
-  handle h;
-  std::string path;
-  friend bool operator==(const seen_call&, const seen_call&) = default;
-};
-
-class call_recorder : public forwarding_platform {
- public:
-  using forwarding_platform::forwarding_platform;
-  std::vector<seen_call> seen;
-
- protected:
-  failure before_call(const port_call& call) override {
-    seen.push_back({call.name, call.h, call.path == nullptr ? "" : call.path});
-    return failure::none;
-  }
-};
-
 TEST(PortCalls, BeforeCallSeesTheHandleAndThePath) {
   memory_platform host;
   call_recorder recorder(host);
@@ -84,9 +65,11 @@ class marking_console : public console_port {
   }
 };
 
+// The calls it does not mark go on to the rest, which must be built before it.
 class marking_files : public forwarding_platform {
  public:
-  explicit marking_files(std::string& served) : forwarding_platform(host_), served_(&served) {}
+  marking_files(std::string& served, platform& rest)
+      : forwarding_platform(rest), served_(&served) {}
   open_result open_file(const char*, open_mode) override { return {handle(7), failure::none}; }
   io_result read(handle, void*, std::size_t) override { return mark("file read"); }
   io_result write(handle, const void*, std::size_t) override { return mark("file write"); }
@@ -96,14 +79,14 @@ class marking_files : public forwarding_platform {
     *served_ += std::string(what) + ";";
     return {0, failure::none};
   }
-  memory_platform host_;
   std::string* served_;
 };
 
 // Both parts give out the same handle value, so only the part the handle carries can tell them.
 TEST(PortCalls, AReadOrWriteGoesToThePartThatGaveOutItsHandle) {
   marking_console console;
-  marking_files files(console.served);
+  memory_platform rest;
+  marking_files files(console.served, rest);
   host_of_parts host(posix_process(), console, files);
   const handle standard = host.std_handle(std_stream::input);
   const handle file = host.open_file("any", open_mode::read_write_always).h;

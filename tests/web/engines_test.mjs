@@ -16,7 +16,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { keptAnswers, nativeRuns, sameBytes } from "./native_program.mjs";
+import { keptAnswers, nativeRuns, renderedInPage, sameBytes } from "./native_program.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "../../web/package.json"));
@@ -55,22 +55,6 @@ const pageReadings = async () => {
     answers: document.getElementById("answers").value,
     uncaught: seen.uncaught,
   };
-};
-
-// The native transcript drawn by the page's own terminal widget, in the engine under test.
-const renderedInPage = async (list) => {
-  const box = document.createElement("div");
-  document.body.append(box);
-  const term = new Terminal({ cols: 80, rows: 30, scrollback: 5000 });
-  term.open(box);
-  await new Promise((resolve) => term.write(new Uint8Array(list), resolve));
-  const buffer = term.buffer.active;
-  const lines = [];
-  for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
-  while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
-  term.dispose();
-  box.remove();
-  return lines.join("\n");
 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

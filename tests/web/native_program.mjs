@@ -15,6 +15,23 @@ export const sameBytes = (a, b) =>
   a !== null && a !== undefined && b !== null && b !== undefined &&
   Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
+// The text the page's own terminal widget shows for a transcript's bytes. It runs in the page
+// (passed to the engine's evaluate), so it may use nothing from this module.
+export const renderedInPage = async (list) => {
+  const box = document.createElement("div");
+  document.body.append(box);
+  const term = new Terminal({ cols: 80, rows: 30, scrollback: 5000 });
+  term.open(box);
+  await new Promise((resolve) => term.write(new Uint8Array(list), resolve));
+  const buffer = term.buffer.active;
+  const lines = [];
+  for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
+  while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+  term.dispose();
+  box.remove();
+  return lines.join("\n");
+};
+
 // The answers a run at a terminal kept: the lines the program read, without the one that ended
 // its closing pause.
 export function keptAnswers(input) {

@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
-import { PASTE, nativeRuns, sameBytes } from "./native_program.mjs";
+import { PASTE, nativeRuns, renderedInPage, sameBytes } from "./native_program.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "../../web/package.json"));
@@ -169,21 +169,8 @@ async function typeSession(page, keys) {
 }
 
 // The text a terminal shows for the native transcript, drawn by the page's own terminal widget.
-async function rendered(page, bytes) {
-  return page.evaluate(async (list) => {
-    const box = document.createElement("div");
-    document.body.append(box);
-    const term = new Terminal({ cols: 80, rows: 30, scrollback: 5000 });
-    term.open(box);
-    await new Promise((resolve) => term.write(new Uint8Array(list), resolve));
-    const buffer = term.buffer.active;
-    const lines = [];
-    for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
-    while (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
-    term.dispose();
-    box.remove();
-    return lines.join("\n");
-  }, [...bytes]);
+function rendered(page, bytes) {
+  return page.evaluate(renderedInPage, [...bytes]);
 }
 
 async function download(page, client, selector, name) {
