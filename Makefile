@@ -23,7 +23,7 @@ WIN32_BUILD ?= build-win32
 WINDOWS_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 
 .PHONY: all deps configure build run test bench package clean windows-deps windows \
-	windows-package windows-test
+	windows-package windows-test handout
 
 all: build
 
@@ -62,6 +62,12 @@ bench: configure
 # The Debian package, built from a fresh install of the tree into build/survey_*.deb.
 package: build
 	@cd $(BUILD) && cpack -G DEB
+
+# The student handout: build/handout.html from docs/handout.md, and build/handout.pdf printed from
+# it by chromium. Only this step needs a browser besides the browser edition's.
+handout:
+	@tools/ensure-deps.sh handout
+	@tools/make-handout.sh $(BUILD)
 
 windows-deps:
 	@tools/ensure-deps.sh windows

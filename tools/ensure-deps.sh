@@ -7,6 +7,8 @@
 #   ensure-deps.sh windows   the Windows step (make windows, windows-test, windows-package)
 #   ensure-deps.sh cross     the cross builds (make cross, cross-check)
 #   ensure-deps.sh clang     clang with libc++, and what the tests need (make clang-test)
+#   ensure-deps.sh handout   the student handout (make handout): the Markdown parser, and chromium
+#                            to print it as a PDF
 #   ensure-deps.sh web       the browser edition (make web, web-test, bench-web): also the npm
 #                            packages pinned by web/package-lock.json
 # `make run` and `make test` never install the cross compilers, Wine, the emulator, emscripten or
@@ -39,6 +41,10 @@ clang_packages=(clang libc++-dev libc++abi-dev libclang-rt-dev googletest)
 web_packages=(cmake make g++ emscripten nodejs npm chromium python3 python3-markdown-it firefox-esr
   webkit2gtk-driver xvfb xauth)
 
+# The handout is made from its Markdown by the same parser as the README's tools and printed by
+# the browser the web step uses.
+handout_packages=(python3 python3-markdown-it chromium)
+
 case "${1:-test}" in
   program) needed=("${program_packages[@]}") ;;
   test) needed=("${program_packages[@]}" "${test_packages[@]}") ;;
@@ -46,8 +52,9 @@ case "${1:-test}" in
   cross) needed=("${cross_packages[@]}") ;;
   clang) needed=("${program_packages[@]}" "${test_packages[@]}" "${clang_packages[@]}") ;;
   web) needed=("${web_packages[@]}") ;;
+  handout) needed=("${handout_packages[@]}") ;;
   *)
-    echo "usage: $0 [program|test|windows|cross|clang|web]" >&2
+    echo "usage: $0 [program|test|windows|cross|clang|web|handout]" >&2
     exit 2
     ;;
 esac

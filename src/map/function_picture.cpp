@@ -186,11 +186,12 @@ void draw_ring_labels(svg_document& svg, const plot_frame& frame,
   }
 }
 
-std::vector<std::string> function_notes(const plot_frame& frame, const coords_file& survey) {
+std::vector<std::string> function_notes(const plot_frame& frame, const coords_file& survey,
+                                        roots_shown roots) {
   std::vector<std::string> notes;
   if (!survey.locations.empty()) notes.push_back(completeness_note(survey));
   std::string outside;
-  for (double root : target_roots()) {
+  for (double root : roots == roots_shown::marked ? target_roots() : std::vector<double>{}) {
     if (!frame.contains_x(root)) outside += (outside.empty() ? "" : ", ") + readable(root, 4);
   }
   if (!outside.empty()) notes.push_back("Real roots outside the plotted range: " + outside + ".");
@@ -218,15 +219,19 @@ std::vector<double> roots_inside(const plot_frame& frame) {
 
 }  // namespace
 
-picture function_picture(const coords_file& survey, function_range range) {
+picture function_picture(const coords_file& survey, function_range range, roots_shown shown) {
   const plot_frame frame = function_frame(range);
-  const std::vector<std::string> notes = function_notes(frame, survey);
+  const std::vector<std::string> notes = function_notes(frame, survey, shown);
   svg_document svg =
-      titled_picture("The target function f and its real roots", {{54.0, std::string(FORMULA)}});
+      titled_picture(shown == roots_shown::marked ? "The target function f and its real roots"
+                                                  : "The target function f",
+                     {{54.0, std::string(FORMULA)}});
   draw_axes(svg, frame, "x", "f(x)");
   draw_curve(svg, frame, range);
   // Every marker and rule before any label, so that the labels keep clear of all of them.
-  const std::vector<std::vector<double>> roots = marker_groups(frame, roots_inside(frame));
+  const std::vector<std::vector<double>> roots = shown == roots_shown::marked
+                                                     ? marker_groups(frame, roots_inside(frame))
+                                                     : std::vector<std::vector<double>>{};
   draw_root_markers(svg, frame, roots);
   const std::vector<place_group> rings = draw_location_rings(svg, frame, survey);
   draw_root_labels(svg, frame, roots);
@@ -235,8 +240,8 @@ picture function_picture(const coords_file& survey, function_range range) {
   return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, PICTURE_MARGIN, notes_top, notes)));
 }
 
-std::string draw_function(const coords_file& survey, function_range range) {
-  return function_picture(survey, range).svg;
+std::string draw_function(const coords_file& survey, function_range range, roots_shown roots) {
+  return function_picture(survey, range, roots).svg;
 }
 
 }  // namespace survey_map

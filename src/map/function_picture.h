@@ -14,10 +14,16 @@ struct function_range {
   double to = 3.5;
 };
 
-// survey may hold no location; then only the curve and its roots are drawn. The picture comes
-// with the boxes and lines it drew, for checking that nothing collides.
-picture function_picture(const coords_file& survey, function_range range);
+// survey may hold no location; then only the curve and its roots are drawn. Without roots the
+// picture marks, labels and lists none of them: the graph for a sheet that must not give the
+// answers away. The picture comes with the boxes and lines it drew, for checking that nothing
+// collides.
+enum class roots_shown { marked, hidden };
 
-std::string draw_function(const coords_file& survey, function_range range);
+picture function_picture(const coords_file& survey, function_range range,
+                         roots_shown roots = roots_shown::marked);
+
+std::string draw_function(const coords_file& survey, function_range range,
+                          roots_shown roots = roots_shown::marked);
 
 }  // namespace survey_map

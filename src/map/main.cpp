@@ -25,6 +25,7 @@ struct options {
   std::string input;
   std::string output;
   bool function = false;
+  bool without_roots = false;
   survey_map::function_range range;
 };
 
@@ -95,6 +96,10 @@ void declare(CLI::App& app, options& opt) {
   app.add_option("--to", opt.range.to,
                  option_text("right end of the range of x drawn by --function"))
       ->capture_default_str()
+      ->needs(function);
+  app.add_flag("--without-roots", opt.without_roots,
+               option_text("with --function, leave the roots unmarked and unnamed (a graph "
+                           "for students, who are to find them)"))
       ->needs(function);
   app.set_version_flag("--version", "survey-map " SURVEY_MAP_VERSION);
 }
@@ -174,6 +179,10 @@ int main(int argc, char** argv) {
   }
   survey_map::coords_file survey;
   if (const int status = load(opt.input, survey); status != 0) return status;
-  return write_picture(opt.output, opt.function ? survey_map::draw_function(survey, opt.range)
-                                                : survey_map::draw_map(survey));
+  return write_picture(
+      opt.output,
+      opt.function ? survey_map::draw_function(survey, opt.range,
+                                               opt.without_roots ? survey_map::roots_shown::hidden
+                                                                 : survey_map::roots_shown::marked)
+                   : survey_map::draw_map(survey));
 }

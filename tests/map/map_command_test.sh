@@ -169,6 +169,9 @@ test_function_plot() {
   run_map --function "$source_dir/docs/student-coords.dat" --output function.svg
   cmp -s "$source_dir/docs/function.svg" "$scratch/out/function.svg" ||
     fail "docs/function.svg is not what survey-map --function draws from docs/student-coords.dat"
+  run_map --function --without-roots --output handout-function.svg
+  cmp -s "$source_dir/docs/handout-function.svg" "$scratch/out/handout-function.svg" ||
+    fail "docs/handout-function.svg is not what survey-map --function --without-roots draws"
   run_map "$source_dir/docs/student-coords.dat" --output student-map.svg
   cmp -s "$source_dir/docs/student-map.svg" "$scratch/out/student-map.svg" ||
     fail "docs/student-map.svg is not what survey-map draws from docs/student-coords.dat"

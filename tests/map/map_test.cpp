@@ -256,6 +256,30 @@ TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
             std::string::npos);
 }
 
+// A graph for students leaves every root unmarked and unnamed, over a range that holds them all
+// and over one that leaves the far root out (which the marked graph lists in a note).
+TEST(FunctionPicture, WithoutRootsNamesNone) {
+  const coords_file none = parse_coords("");
+  for (const function_range range : {function_range{}, function_range{-5.0, 60.0}}) {
+    const std::string marked = draw_function(none, range, roots_shown::marked);
+    const std::string hidden = draw_function(none, range, roots_shown::hidden);
+    int named = 0;
+    for (double root : target_roots()) {
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.4f", root);
+      if (marked.find(digits) != std::string::npos) ++named;
+      EXPECT_EQ(hidden.find(digits), std::string::npos) << digits << " in " << range.to;
+      digits[std::string(digits).find('.') + 3] = '\0';  // two decimals: 3.14, -1.61
+      EXPECT_EQ(hidden.find(std::string(">") + digits), std::string::npos) << digits;
+    }
+    EXPECT_GT(named, 0) << "the marked graph names no root over " << range.from << ".." << range.to;
+    EXPECT_NE(marked.find("class=\"root\""), std::string::npos);
+    EXPECT_EQ(hidden.find("class=\"root\""), std::string::npos);
+    EXPECT_EQ(hidden.find("roots"), std::string::npos);
+    EXPECT_NE(hidden.find("<path"), std::string::npos) << "no curve drawn";
+  }
+}
+
 // Every number of a picture has one spelling, so the same file gives the same bytes.
 TEST(SvgNumbers, FixedDecimalsAndNoNegativeZero) {
   const struct {
