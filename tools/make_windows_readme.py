@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""make_windows_readme.py — README.txt of the Windows zip, made from README.md.
+"""make_windows_readme.py — README.txt of a Windows zip, made from README.md and the handout.
 
-    make_windows_readme.py README.md VERSION README.txt
+    make_windows_readme.py README.md HANDOUT.md VERSION win64|win32 README.txt
 
-The Windows text takes its sections from README.md, so the two tell the same facts: the Windows
-steps ("Windows"), the function, its roots and what to type, the notes and the exit status. A
-paragraph after `<!-- not in README.txt -->` is left out, and so are the blocks from
-`<!-- not in README.txt from here -->` to `<!-- not in README.txt up to here -->`; a note followed
-by `<!-- Windows: ... -->` takes that wording instead of its own (the same note and error number,
-advice for Windows). The result is plain ASCII with CR LF line ends, plain text that Notepad shows
+The Windows text takes its sections from the two documents, so that it tells the same facts: from
+the student handout the exercise, the function, what to type, the slips and what to hand in (and,
+like the handout, no root of f); from README.md the Windows steps ("Windows"), the notes and the
+exit status. The zip's folder is named for its own architecture, `survey-VERSION-win64` or
+`survey-VERSION-win32`, wherever README.md names the folder. A paragraph after
+`<!-- not in README.txt -->` is left out, and so is a list item that holds that mark, and the
+blocks from `<!-- not in README.txt from here -->` to `<!-- not in README.txt up to here -->`; a
+note or a paragraph followed by `<!-- Windows: ... -->` takes that wording instead of its own (the
+same note and error number, advice for Windows). The result is plain ASCII with CR LF line ends, plain text that Notepad shows
 as it is: no Markdown marks, links or pictures. It must not send a Windows student to Linux things
 (TMPDIR, /tmp, /dev, make, Linux itself): the script fails if it does, naming the line. The
 Markdown is read with markdown-it (CommonMark and its tables).
@@ -23,15 +26,22 @@ MARKDOWN = MarkdownIt("commonmark").enable("table")
 
 WIDTH = 78
 
-# The sections taken, in order, with the heading they get in README.txt.
+# The sections taken, in order: the document, its heading, and the heading in README.txt.
 SECTIONS = [
-    ("Windows", "Getting started"),
-    ("The function and its roots", "The function and its roots"),
-    ("What to type", "What to type"),
-    ("The bracket, x, y and the directions", "The bracket, x, y and the directions"),
-    ("Diagnostics: the notes", "Error reports and their notes"),
-    ("Exit status", "Exit status"),
+    ("handout", "The exercise", "The exercise"),
+    ("readme", "Windows", "Getting started"),
+    ("handout", "The function", "The function"),
+    ("handout", "What to type", "What to type"),
+    ("handout", "Slips that cost time", "Slips that cost time"),
+    ("handout", "What to hand in", "What to hand in"),
+    ("readme", "Diagnostics: the notes", "Error reports and their notes"),
+    ("readme", "Exit status", "Exit status"),
 ]
+
+# README.md names the 64-bit zip's folder; each zip's README.txt names its own.
+FOLDER = re.compile(r"survey-(?:<version>|\d+(?:\.\d+)*)-win64")
+OTHER_ZIP = re.compile(r"\(or -win32\.zip for 32-bit Windows\)")
+BITS = {"win64": "64-bit", "win32": "32-bit"}
 
 # Words a Windows student has no use for; finding one in the output is an error of the source.
 LINUX_ONLY = re.compile(r"TMPDIR|/tmp\b|/dev/|\bLinux\b|\bmake (run|test|build|windows|package)\b|"
@@ -75,7 +85,12 @@ def blocks(source):
         elif token.type == "fence":
             yield ("fence", [ascii(line) for line in token.content.splitlines()])
         elif token.type == "html_block" and token.level == 0:
-            yield ("comment", re.sub(r"^<!--|-->\s*$", "", token.content.strip()).strip())
+            comment = re.sub(r"^<!--|-->\s*$", "", token.content.strip()).strip()
+            if comment.startswith("Windows:"):
+                wording = " ".join(comment.removeprefix("Windows:").split())
+                yield ("wording", plain(MARKDOWN.parseInline(wording)[0]))
+            else:
+                yield ("comment", comment)
         elif token.type == "table_open":
             rows = []
             while tokens[i].type != "table_close":
@@ -86,7 +101,7 @@ def blocks(source):
                 i += 1
             yield ("table", rows)
         elif token.type == "list_item_open":
-            text, wording = [], None
+            text, wording, left_out = [], None, False
             i += 1
             while tokens[i].type != "list_item_close":
                 if tokens[i].type == "inline":
@@ -94,8 +109,11 @@ def blocks(source):
                 found = re.match(r"<!--\s*Windows:\s*(.*?)\s*-->", tokens[i].content, re.S)
                 if tokens[i].type == "html_block" and found:
                     wording = found.group(1)
+                if tokens[i].type == "html_block" and "<!-- not in README.txt -->" in tokens[i].content:
+                    left_out = True
                 i += 1
-            yield ("item", windows_wording(text, wording))
+            if not left_out:
+                yield ("item", windows_wording(text, wording))
         elif token.type == "paragraph_open" and token.level == 0:
             yield ("paragraph", plain(tokens[i + 1]))
         i += 1
@@ -128,7 +146,7 @@ GLUE = "\x00"
 
 
 def wrap(text, **indents):
-    glued = UNBROKEN.sub(GLUE, text)
+    glued = UNBROKEN.sub(GLUE, own_folder(text))
     lines = textwrap.wrap(glued, WIDTH, break_on_hyphens=False, break_long_words=False, **indents)
     return [line.replace(GLUE, " ") for line in lines]
 
@@ -152,21 +170,43 @@ def section_blocks(all_blocks, title):
         return
 
 
-def render(source, version):
-    all_blocks = list(blocks(source))
-    titles = {b[2] for b in all_blocks if b[0] == "heading"}
-    intro = next(b for b in all_blocks if b[0] == "paragraph")
+# The zip that README.txt is made for: its version and its flavour, win64 or win32.
+ZIP = {}
+
+
+def own_folder(text):
+    """README.md's words on the 64-bit zip, said of the zip of ZIP's flavour."""
+    text = OTHER_ZIP.sub(f"(for {BITS[ZIP['flavour']]} Windows)", text)
+    return FOLDER.sub(f"survey-{ZIP['version']}-{ZIP['flavour']}", text)
+
+
+def render(sources, version, flavour):
+    """sources: {"readme": README.md's text, "handout": the handout's}."""
+    if flavour not in BITS:
+        sys.exit(f"make_windows_readme: {flavour!r} is neither win64 nor win32")
+    ZIP.update(version=version, flavour=flavour)
+    parsed = {name: list(blocks(text)) for name, text in sources.items()}
     out = underline(f"survey {version} for Windows", "=")
-    out += wrap(intro[1]) + [""]
-    for title, new_title in SECTIONS:
-        if title not in titles:
-            sys.exit(f"make_windows_readme: README.md has no section \"{title}\"")
+    for source, title, new_title in SECTIONS:
+        all_blocks = parsed[source]
+        if title not in {b[2] for b in all_blocks if b[0] == "heading"}:
+            sys.exit(f"make_windows_readme: the {source} has no section \"{title}\"")
         out += underline(new_title, "-")
         leave_out_next = False
         leaving_out = False
         for block in section_blocks(all_blocks, title):
             kind = block[0]
-            if kind == "comment":
+            if kind == "wording" and not leaving_out:
+                # The paragraph before it, in its Windows words.
+                while out and not out[-1]:
+                    out.pop()
+                while out and out[-1]:
+                    out.pop()
+                out += wrap(block[1]) + [""]
+                continue
+            if kind in ("comment", "wording"):
+                if kind == "wording":
+                    continue
                 leave_out_next = leave_out_next or block[1] == "not in README.txt"
                 leaving_out = {"not in README.txt from here": True,
                                "not in README.txt up to here": False}.get(block[1], leaving_out)
@@ -181,12 +221,15 @@ def render(source, version):
                 out += wrap(block[1], initial_indent="- ",
                             subsequent_indent="  ") + [""]
             elif kind == "fence":
-                out += ["    " + line for line in block[1]] + [""]
+                out += ["    " + own_folder(line) for line in block[1]] + [""]
             elif kind == "table":
                 out += ["    " + line for line in table(block[1])] + [""]
     while out and not out[-1]:
         out.pop()
     text = "\n".join(line.rstrip() for line in out) + "\n"
+    # README.md's sentence on the two zips, which names this one, must not go out of step.
+    if f"survey-{version}-{flavour}.zip (for {BITS[flavour]} Windows)" not in " ".join(text.split()):
+        sys.exit("make_windows_readme: README.md no longer names the zip as this script expects")
     for number, line in enumerate(text.splitlines(), 1):
         if not line.isascii():
             sys.exit(f"make_windows_readme: line {number} is not plain ASCII: {line}")
@@ -196,11 +239,14 @@ def render(source, version):
 
 
 def main():
-    if len(sys.argv) != 4:
-        sys.exit("usage: make_windows_readme.py README.md VERSION README.txt")
-    with open(sys.argv[1], encoding="utf-8") as f:
-        text = render(f.read(), sys.argv[2])
-    with open(sys.argv[3], "w", encoding="ascii", newline="") as f:
+    if len(sys.argv) != 6:
+        sys.exit("usage: make_windows_readme.py README.md HANDOUT.md VERSION win64|win32 README.txt")
+    sources = {}
+    for name, path in (("readme", sys.argv[1]), ("handout", sys.argv[2])):
+        with open(path, encoding="utf-8") as f:
+            sources[name] = f.read()
+    text = render(sources, sys.argv[3], sys.argv[4])
+    with open(sys.argv[5], "w", encoding="ascii", newline="") as f:
         f.write(text)
 
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""documents_test.py — what README.md and docs/survey.1 show is what the program does.
+"""documents_test.py — what README.md, docs/survey.1, the student handout and the teacher's guide
+show is what the program does.
 
     documents_test.py SOURCE_DIR SURVEY BUILD_DIR
 
@@ -19,7 +20,20 @@
   just below itself).
 - The "What to type" rows, answered in order, give the x, the bracket and the y of the table.
 - The constants' values are the exact values of the single-precision numbers.
-- The manual page's tables, as man shows them, hold the same numbers as the README's.
+- The manual page's table of constants, as man shows it, holds the same numbers as the README's;
+  the teacher's guide's tables of roots and of what to type are the README's.
+- The handout's and the teacher's guide's marked blocks are held against runs as the README's
+  are; in the guide, `answers FILE` says the block, as an answers file, makes the coordinate file
+  FILE, and `slip coords|output|lines SPEC` that the guide's correct answers changed by SPEC
+  (`N: TEXT`, line N replaced by TEXT; `bom`, a byte-order mark before them; `none`) give a
+  coordinate file, console or coordinate file line count holding the block.
+- Every block after `<!-- commands: WHERE[, coords.dat in DIR] -->` in these documents runs as
+  shown, line by line in one shell, from WHERE: `clone` (a clone's root with its build/), `build`
+  (its build/), `installed` (a folder of the user's, survey and its message file on PATH) or
+  `hand-in` (a student's folder with a correct answers.txt and coords.dat). With a correct
+  answers.txt it succeeds and leaves coords.dat in DIR; with an answers.txt with a typo it gives
+  the message file's full report, never the bare one. `make` and `windows` blocks are not run
+  here (make run has tests of its own; Windows commands run on Windows).
 - The limit of a number's length is the one both documents state.
 - Note 1.1 in both documents names a standard input that is missing (`survey <&-`), and a run
   without one ends with that note and the message's words for it.
@@ -37,6 +51,8 @@ from fractions import Fraction
 source_dir, survey, build_dir = sys.argv[1:4]
 readme_path = os.path.join(source_dir, "README.md")
 page_path = os.path.join(source_dir, "docs", "survey.1")
+handout_path = os.path.join(source_dir, "docs", "handout.md")
+teaching_path = os.path.join(source_dir, "docs", "teaching.md")
 failures = []
 
 
@@ -114,7 +130,27 @@ def fence_after(lines, index):
     return lines[start + 1:end]
 
 
-def check_marked_blocks(lines):
+def teaching_answers():
+    """The correct session's answers file, as the teacher's guide gives it."""
+    lines = open(teaching_path, encoding="utf-8").read().splitlines()
+    index = next(i for i, line in enumerate(lines) if line.startswith("<!-- checked: answers "))
+    return "\n".join(fence_after(lines, index)) + "\n"
+
+
+def with_slip(spec):
+    """The correct answers changed by spec: "none", "bom" or "N: TEXT"."""
+    answers = teaching_answers()
+    if spec == "none":
+        return answers
+    if spec == "bom":
+        return "\ufeff" + answers
+    number, text = re.fullmatch(r"(\d+): (.*)", spec).groups()
+    lines = answers.splitlines()
+    lines[int(number) - 1] = text
+    return "\n".join(lines) + "\n"
+
+
+def check_marked_blocks(lines, name="README"):
     checked = 0
     for index, line in enumerate(lines):
         found = re.fullmatch(r"<!-- checked: (\w+(?: kept)?) ?(.*?) -->", line.strip())
@@ -138,6 +174,23 @@ def check_marked_blocks(lines):
         if kind == "installed":
             continue  # the install test holds this list against an installation
         block = fence_after(lines, index)
+        if kind == "answers":
+            with tempfile.TemporaryDirectory() as scratch:
+                env = {"TMPDIR": scratch, "PATH": build_dir + ":/usr/bin:/bin"}
+                subprocess.run([survey], input=("\n".join(block) + "\n").encode(),
+                               stdout=subprocess.DEVNULL, cwd=scratch, env=env, timeout=60)
+                written = open(os.path.join(scratch, "coords.dat"), "rb").read()
+            if written != open(os.path.join(source_dir, typed), "rb").read():
+                fail(f"{name} line {index + 1}: these answers do not write {typed}")
+            continue
+        if kind == "slip":
+            what, spec = typed.split(" ", 1)
+            console, coords = run(with_slip(spec))
+            text = {"coords": "\n".join(coords), "output": console, "lines": str(len(coords))}[what]
+            if not contains_lines(text, block):
+                fail(f"{name} line {index + 1}: the block is not what the slip {spec!r} gives:\n"
+                     + "\n".join(block) + "\n--- the run gives ---\n" + text)
+            continue
         answers = answers_of(typed)
         console, coords = run(answers, message_file=kind != "bare")
         if kind == "terminal":
@@ -149,10 +202,9 @@ def check_marked_blocks(lines):
         else:
             text = console
         if not contains_lines(text, block):
-            fail(f"README line {index + 1}: the block is not what a run with {typed!r} shows:\n"
+            fail(f"{name} line {index + 1}: the block is not what a run with {typed!r} shows:\n"
                  + "\n".join(block) + "\n--- the run shows ---\n" + text)
-    if checked < 6:
-        fail(f"only {checked} checked blocks found in README.md")
+    return checked
 
 
 def markdown_table(lines, header_start):
@@ -321,12 +373,119 @@ def page_table(page, header_words):
     return rows
 
 
+def typo_answers():
+    """The correct answers with a typo in the first numbers: the run stops with note 3.5."""
+    lines = teaching_answers().splitlines()
+    lines[1] += "q"
+    return "\n".join(lines) + "\n"
+
+
+def command_place(scratch, where):
+    """(working directory, PATH) for a block run from `where`, set up in scratch: a clone's root
+    whose build/ holds the program, its message file and survey-map; that build/; a folder of the
+    user's with the program installed on PATH; or a student's hand-in."""
+    system_path = "/usr/bin:/bin"
+    clone_build = os.path.join(scratch, "clone", "build")
+    installed = os.path.join(scratch, "bin")
+    for folder in (clone_build, installed):
+        os.makedirs(folder)
+        for name, target in (("survey", survey), ("coord.err", os.path.join(build_dir, "coord.err")),
+                             ("survey-map", os.path.join(build_dir, "survey-map"))):
+            os.symlink(os.path.abspath(target), os.path.join(folder, name))
+    places = {"clone": (os.path.dirname(clone_build), system_path),
+              "build": (clone_build, system_path),
+              "installed": (os.path.join(scratch, "work"), installed + ":" + system_path),
+              "hand-in": (os.path.join(scratch, "hand-in"), installed + ":" + system_path)}
+    cwd, path = places[where]
+    os.makedirs(cwd, exist_ok=True)
+    if where == "hand-in":
+        with open(os.path.join(cwd, "coords.dat"), "wb") as f:
+            f.write(open(os.path.join(source_dir, "docs", "student-coords.dat"), "rb").read())
+    return cwd, path
+
+
+def run_block(commands, where, answers):
+    """Runs the block's lines in one shell from `where`, answers.txt holding `answers`; returns
+    (exit status, what it printed and what it wrote to text files, the working directory's files
+    as {relative name: bytes})."""
+    with tempfile.TemporaryDirectory() as scratch:
+        cwd, path = command_place(scratch, where)
+        for folder in (cwd, os.path.dirname(cwd)):
+            with open(os.path.join(folder, "answers.txt"), "w") as f:
+                f.write(answers)
+        for private in ("tmp", "home"):
+            os.makedirs(os.path.join(scratch, private))
+        env = {"PATH": path, "TMPDIR": os.path.join(scratch, "tmp"),
+               "HOME": os.path.join(scratch, "home"), "LC_ALL": "C"}
+        done = subprocess.run(["bash", "-e", "-c", "\n".join(commands)], cwd=cwd, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=120)
+        files = {}
+        for folder, _, names in os.walk(cwd):
+            for name in names:
+                full = os.path.join(folder, name)
+                if os.path.isfile(full):
+                    files[os.path.relpath(full, cwd)] = open(full, "rb").read()
+        printed = done.stdout.decode(errors="replace")
+        printed += "".join(data.decode(errors="replace") for name, data in files.items()
+                           if name.endswith(".txt") and name != "answers.txt")
+        return done.returncode, printed, files
+
+
+def check_commands(name, lines):
+    """Runs every block after a `commands` mark; returns the commands run and those not run."""
+    ran, not_run = [], []
+    correct = open(os.path.join(source_dir, "docs", "student-coords.dat"), "rb").read()
+    for index, line in enumerate(lines):
+        found = re.fullmatch(r"<!-- commands: ([\w-]+)(?:, coords\.dat in (\S+))? -->", line.strip())
+        if not found:
+            continue
+        where, coords_dir = found.groups()
+        commands = [c for c in fence_after(lines, index) if c.strip()]
+        if where in ("make", "windows"):
+            not_run += [f"{name}: {c}" for c in commands]
+            continue
+        if where not in ("clone", "build", "installed", "hand-in") or coords_dir is None:
+            fail(f"{name} line {index + 1}: a commands mark that says neither where nor coords.dat")
+            continue
+        reads_answers = any("< answers.txt" in c or "< ../answers.txt" in c for c in commands)
+        status, printed, files = run_block(commands, where, teaching_answers())
+        coords = files.get(os.path.normpath(os.path.join(coords_dir, "coords.dat")))
+        if status != 0:
+            fail(f"{name} line {index + 1}: {commands} from {where} fails ({status}):\n{printed}")
+        if coords is None:
+            fail(f"{name} line {index + 1}: {commands} from {where} leaves no coords.dat in "
+                 f"{coords_dir}; it left {sorted(files)}")
+        elif reads_answers and coords != correct:
+            fail(f"{name} line {index + 1}: {commands} from the correct answers writes another file")
+        if reads_answers:
+            _, printed, _ = run_block(commands, where, typo_answers())
+            flat = " ".join(printed.split())
+            if "see note 3.5" not in flat or "Cannot open error file" in flat:
+                fail(f"{name} line {index + 1}: {commands} from {where} does not give the full "
+                     f"report of a typo:\n{printed}")
+        ran += [f"{name} ({where}): {c}" for c in commands]
+    return ran, not_run
+
+
 def main():
     source = open(readme_path, encoding="utf-8").read()
     lines = source.splitlines()
     if "\u2212" in source:
         fail("README.md writes a minus sign that is not the ASCII '-'")
-    check_marked_blocks(lines)
+    if check_marked_blocks(lines) < 6:
+        fail("fewer than six checked blocks found in README.md")
+    ran, not_run = [], []
+    for name, path in (("README.md", readme_path), ("docs/handout.md", handout_path),
+                       ("docs/teaching.md", teaching_path)):
+        document = open(path, encoding="utf-8").read().splitlines()
+        if name != "README.md" and check_marked_blocks(document, name) == 0:
+            fail(f"{name} has no checked block")
+        document_ran, document_not_run = check_commands(name, document)
+        if not document_ran:
+            fail(f"{name} has no command that is run")
+        ran += document_ran
+        not_run += document_not_run
 
     constants = markdown_table(lines, "| written")
     roots = markdown_table(lines, "| root     | more digits")
@@ -343,17 +502,13 @@ def main():
 
     page = rendered_page()
     page_constants = page_table(page, ["written", "value", "used"])
-    page_roots = page_table(page, ["root", "more", "digits"])
-    page_to_type = page_table(page, ["root", "answer", "then", "type"])
     check_constants(page_constants, "survey.1 constants")
     if page_constants != constants:
         fail(f"survey.1's constants {page_constants} differ from README's {constants}")
-    if [[c for c in row if c != "none"] for row in page_roots] != \
-            [[c for c in row if c != "none"] for row in roots]:
-        fail(f"survey.1's roots {page_roots} differ from README's {roots}")
-    readme_to_type = [[r[0], r[1]] + r[2].split() + [r[3], r[5]] for r in to_type]
-    if page_to_type != readme_to_type:
-        fail(f"survey.1's What to type {page_to_type} differs from README's {readme_to_type}")
+    teaching = open(teaching_path, encoding="utf-8").read().splitlines()
+    for header, readme_rows in (("| root     | more digits", roots), ("| root    | answer", to_type)):
+        if markdown_table(teaching, header) != readme_rows:
+            fail(f"docs/teaching.md's table {header!r} differs from README's")
     check_digit_limit(" ".join(open(page_path, encoding="utf-8").read().split()), source)
     rendered = " ".join(" ".join(page).split())
     out_of_range = re.search(r"from 1E22 on .*?\)\.", rendered)
@@ -362,7 +517,7 @@ def main():
     check_out_of_range_y("survey.1, numbers out of range", page_claims)
     check_decimal_comma(source, rendered)
     check_missing_standard_input(source, rendered)
-    for row in page_constants + page_roots + page_to_type:
+    for row in page_constants:
         for cell in row:
             if cell not in ("none", "n", "y"):
                 check_plain("survey.1 as man shows it", cell)
@@ -371,6 +526,8 @@ def main():
         print(f"{len(failures)} failure(s)", file=sys.stderr)
         sys.exit(1)
     print(f"{len(plain)} table numbers read back; the checked blocks and tables match real runs")
+    print("commands run as the documents show them:\n  " + "\n  ".join(ran))
+    print("commands not run here:\n  " + "\n  ".join(not_run))
 
 
 main()
