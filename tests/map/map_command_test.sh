@@ -147,7 +147,7 @@ test_manual_page() {
   [ -s "$scratch/lint" ] && fail "survey-map.1 warnings: $(cat "$scratch/lint")"
   run_map --help
   # Each option heads an entry of its own: a line of bold text that holds it, as in ".B \-\-to".
-  for option in $(grep -oE -- '--[a-z]+' "$scratch/stdout" | sort -u); do
+  for option in $(grep -oE -- '--[a-z]+(-[a-z]+)*' "$scratch/stdout" | sort -u); do
     grep -qE "^\.BI? (.* )?${option//-/\\\\-}( |\$)" "$page" ||
       fail "survey-map.1 does not describe $option"
   done
