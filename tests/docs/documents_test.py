@@ -27,12 +27,13 @@ show is what the program does.
   FILE, and `slip coords|output|lines SPEC` that the guide's correct answers changed by SPEC
   (`N: TEXT`, line N replaced by TEXT; `bom`, a byte-order mark before them; `none`) give a
   coordinate file, console or coordinate file line count holding the block.
-- Every block after `<!-- commands: WHERE[, coords.dat in DIR] -->` in these documents runs as
-  shown, line by line in one shell, from WHERE: `clone` (a clone's root with its build/), `build`
-  (its build/), `installed` (a folder of the user's, survey and its message file on PATH) or
-  `hand-in` (a student's folder with a correct answers.txt and coords.dat). With a correct
-  answers.txt it succeeds and leaves coords.dat in DIR; with an answers.txt with a typo it gives
-  the message file's full report, never the bare one. `make` and `windows` blocks are not run
+- Every block after `<!-- commands: WHERE, FILE in DIR -->` in these documents runs as shown,
+  line by line in one shell, from WHERE: `clone` (a clone's root with its build/), `build` (its
+  build/), `installed` (a folder of the user's, survey and its message file on PATH) or `hand-in`
+  (a student's folder with a correct answers.txt and coords.dat); $TMPDIR holds the coords.dat of
+  a correct run, as after one. With a correct answers.txt it succeeds and leaves FILE (coords.dat,
+  or map.svg) in DIR; where it reads answers.txt, it writes the correct coords.dat from them, and
+  with an answers.txt with a typo it gives the message file's full report, never the bare one. `make` and `windows` blocks are not run
   here (make run has tests of its own; Windows commands run on Windows).
 - The limit of a number's length is the one both documents state.
 - Note 1.1 in both documents names a standard input that is missing (`survey <&-`), and a run
@@ -415,6 +416,8 @@ def run_block(commands, where, answers):
                 f.write(answers)
         for private in ("tmp", "home"):
             os.makedirs(os.path.join(scratch, private))
+        with open(os.path.join(scratch, "tmp", "coords.dat"), "wb") as f:
+            f.write(open(os.path.join(source_dir, "docs", "student-coords.dat"), "rb").read())
         env = {"PATH": path, "TMPDIR": os.path.join(scratch, "tmp"),
                "HOME": os.path.join(scratch, "home"), "LC_ALL": "C"}
         done = subprocess.run(["bash", "-e", "-c", "\n".join(commands)], cwd=cwd, env=env,
@@ -437,26 +440,29 @@ def check_commands(name, lines):
     ran, not_run = [], []
     correct = open(os.path.join(source_dir, "docs", "student-coords.dat"), "rb").read()
     for index, line in enumerate(lines):
-        found = re.fullmatch(r"<!-- commands: ([\w-]+)(?:, coords\.dat in (\S+))? -->", line.strip())
+        found = re.fullmatch(r"<!-- commands: ([\w-]+)(?:, (coords\.dat|map\.svg) in (\S+))? -->",
+                             line.strip())
         if not found:
             continue
-        where, coords_dir = found.groups()
+        where, made, made_dir = found.groups()
         commands = [c for c in fence_after(lines, index) if c.strip()]
         if where in ("make", "windows"):
             not_run += [f"{name}: {c}" for c in commands]
             continue
-        if where not in ("clone", "build", "installed", "hand-in") or coords_dir is None:
-            fail(f"{name} line {index + 1}: a commands mark that says neither where nor coords.dat")
+        if where not in ("clone", "build", "installed", "hand-in") or made is None:
+            fail(f"{name} line {index + 1}: a commands mark that says neither where nor what it makes")
             continue
         reads_answers = any("< answers.txt" in c or "< ../answers.txt" in c for c in commands)
         status, printed, files = run_block(commands, where, teaching_answers())
-        coords = files.get(os.path.normpath(os.path.join(coords_dir, "coords.dat")))
+        result = files.get(os.path.normpath(os.path.join(made_dir, made)))
         if status != 0:
             fail(f"{name} line {index + 1}: {commands} from {where} fails ({status}):\n{printed}")
-        if coords is None:
-            fail(f"{name} line {index + 1}: {commands} from {where} leaves no coords.dat in "
-                 f"{coords_dir}; it left {sorted(files)}")
-        elif reads_answers and coords != correct:
+        if result is None:
+            fail(f"{name} line {index + 1}: {commands} from {where} leaves no {made} in "
+                 f"{made_dir}; it left {sorted(files)}")
+        elif made == "map.svg" and not result.startswith(b"<?xml"):
+            fail(f"{name} line {index + 1}: {commands} from {where} writes a map.svg that is no SVG")
+        elif reads_answers and made == "coords.dat" and result != correct:
             fail(f"{name} line {index + 1}: {commands} from the correct answers writes another file")
         if reads_answers:
             _, printed, _ = run_block(commands, where, typo_answers())
