@@ -79,6 +79,11 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/keep_answers_test.py
                      $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
     set_tests_properties(run.keep_answers_at_a_terminal PROPERTIES TIMEOUT 300)
+    # Ctrl-S, a long paste and the key that follows: the relay ends with the program.
+    add_test(NAME run.keep_answers_typed_ahead
+             COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/typed_ahead_test.py
+                     $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
+    set_tests_properties(run.keep_answers_typed_ahead PROPERTIES TIMEOUT 600)
     # make run itself, over a build folder of the test's own whose programs are this build's.
     add_test(NAME run.make_run_at_a_terminal
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/make_run_test.py ${PROJECT_SOURCE_DIR}
