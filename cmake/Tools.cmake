@@ -84,6 +84,12 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/typed_ahead_test.py
                      $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
     set_tests_properties(run.keep_answers_typed_ahead PROPERTIES TIMEOUT 600)
+    # What make run's script says and draws after a run: the map, a possible decimal comma.
+    add_test(NAME run.closing_lines
+             COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/closing_lines_test.py
+                     $<TARGET_FILE:survey> $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey-map>
+                     ${PROJECT_BINARY_DIR})
+    set_tests_properties(run.closing_lines PROPERTIES TIMEOUT 600)
     # make run itself, over a build folder of the test's own whose programs are this build's.
     add_test(NAME run.make_run_at_a_terminal
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/make_run_test.py ${PROJECT_SOURCE_DIR}
