@@ -12,8 +12,10 @@ seconds, and the program it runs is the real one. Checked:
 - make run builds survey-map too, and the survey-map it leaves draws the run's coordinate file;
 - nothing of the build's progress reaches the screen ("[ 42%] Building ...", "Built target ...");
 - the closing words are short lines (at most 80 columns as a student with the folder build/ and
-  the coordinate file in /tmp sees them): where the answers are, where the coordinate file is,
-  and how to run again;
+  the coordinate file in /tmp sees them): where the answers are, where the coordinate file and
+  the run's map are, and how to run again;
+- answers saved by a Windows editor (a UTF-8 byte-order mark, CR LF line ends) given with
+  `make run ANSWERS=` write the same coordinate file as the same answers saved plainly;
 - a build that fails shows the compiler's error, not the progress, and the program is not run.
 """
 import os
@@ -114,11 +116,11 @@ shutil.copy2(os.path.join({build_dir!r}, os.path.basename(output)), output)
     return compile_with, link_with
 
 
-def make_run(build, scratch, keys, flags):
+def make_run(build, scratch, keys, flags, answers=None):
     # As a student types it in the source folder: make names no folder it enters.
     command = ["/usr/bin/make", "--no-print-directory", "-C", source_dir, "run", f"BUILD={build}",
                "JOBS=2",
-               "CMAKE_FLAGS=" + " ".join(flags)]
+               "CMAKE_FLAGS=" + " ".join(flags)] + ([f"ANSWERS={answers}"] if answers else [])
     return session(command, scratch, keys)
 
 
@@ -154,6 +156,7 @@ with tempfile.TemporaryDirectory() as scratch:
 
     answers = os.path.join(build, "answers.txt")
     closing = (f"Answers:     {answers}\r\nCoordinates: {scratch}/coords.dat\r\n"
+               f"Map:         {build}/map.svg\r\n"
                f"Run again from the corrected answers with\r\n"
                f"  make run BUILD={build} ANSWERS={answers}\r\n").encode()
     if not screen.endswith(b"Press Enter to Continue.\r\n" + closing):
@@ -164,6 +167,23 @@ with tempfile.TemporaryDirectory() as scratch:
     for line in seen.split(b"\r\n"):
         if len(line) > 80:
             fail(f"a closing line is {len(line)} columns long: {line!r}")
+
+    # Answers saved by a Windows editor (a byte-order mark, CR LF line ends) are the same answers.
+    clean = os.path.join(scratch, "clean.txt")
+    with open(clean, "wb") as f:
+        f.write(b"".join(TYPED[:-1]))
+    notepad = os.path.join(scratch, "notepad.txt")
+    with open(notepad, "wb") as f:
+        f.write(b"\xef\xbb\xbf" + b"".join(TYPED[:-1]).replace(b"\n", b"\r\n"))
+    written = {}
+    for name, path in (("clean", clean), ("notepad", notepad)):
+        screen, status = make_run(build, scratch, [], flags, answers=path)
+        coords = os.path.join(scratch, "coords.dat")
+        written[name] = open(coords, "rb").read() if os.path.exists(coords) else None
+        if status != 0 or b"Coordinates written to" not in screen:
+            fail(f"make run ANSWERS= ({name}): wait status {status}, screen {screen[-300:]!r}")
+    if not written["clean"] or written["notepad"] != written["clean"]:
+        fail("make run ANSWERS= with a byte-order mark and CR LF writes another coordinate file")
 
     # A build that fails: the compiler's error, no progress, no program.
     open(os.path.join(tools, "broken"), "w").close()
