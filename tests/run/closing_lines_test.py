@@ -183,6 +183,36 @@ with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as sc
     if "survey-map: cannot write" not in closing or "Map:" in closing:
         fail(f"a map that cannot be written: the closing lines are {closing!r}")
 
+# The location a comma is blamed on is the one whose read took its line, as the program reads:
+# values over several lines, blank lines passed over, the rest of a line left unread, a repeat
+# count, a slash, an empty y/n answer that keeps the one before, a quoted answer. Each text ends
+# with a location whose first number is "D,5": the program's record of that location has x = D.
+decimal_commas = os.path.join(os.path.dirname(run_survey), "decimal_commas.awk")
+SPLITS = [
+    ("three numbers on three lines", "y\n1\n2\n3\nn\n3,5 1\n", 2),
+    ("blank lines before the numbers", "n\n\n\n1 2\ny\n2,5 1 2\n", 2),
+    ("a repeat count", "y\n3*1.5\nn\n4,5 2\n", 2),
+    ("an empty repetition", "y\n2*\n3\nn\n4,5 1\n", 2),
+    ("a slash ending the read", "y\n1 /\nn\n2,5 1\n", 2),
+    ("an empty y/n answer keeping n", "n\n1 2\n,\n1 2\ny\n1 2 3\nn\n7,5 1\n", 4),
+    ("values after the y/n answer left unread", "n 1 2\n1 2\ny\n6,5 2 3\n", 2),
+    ("a quoted answer", "'n'\n1 2\ny\n2,5 1 2\n", 2),
+]
+for what, text, location in SPLITS:
+    done = subprocess.run(["awk", "-f", decimal_commas], input=text.encode(), capture_output=True,
+                          timeout=HANG_GUARD)
+    named = re.match(rb"Location (\d+): ", done.stdout)
+    if done.returncode != 0 or not named or int(named.group(1)) != location:
+        fail(f"{what}: the comma is named as {done.stdout[:80]!r}, not at location {location}")
+    with tempfile.TemporaryDirectory() as scratch:
+        subprocess.run([survey], input=text.encode(), capture_output=True, cwd=scratch,
+                       env=environment(scratch), timeout=HANG_GUARD)
+        records = (read_file(os.path.join(scratch, "coords.dat")) or b"").split(b"\r\n")
+    x = records[5 * (location - 1) + 1].split() if len(records) > 5 * (location - 1) + 1 else []
+    digit = text.rsplit(",", 1)[0][-1]
+    if x[1:2] != [f"{digit}.00000000000000".encode()]:
+        fail(f"{what}: the program's location {location} has {x!r}, not x = {digit}")
+
 if failures:
     sys.exit(f"{len(failures)} failure(s)")
 print("make run draws the run's map, names it, and points out a possible decimal comma in short "
