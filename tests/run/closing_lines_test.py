@@ -19,6 +19,7 @@ TMPDIR, either typing the answers after their prompts or naming an answers file.
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,13 @@ PROMPT = re.compile(rb"\(y/n\) |next to it: |on the right: |Press Enter to Conti
 def fail(message):
     failures.append(message)
     print("FAIL: " + message, file=sys.stderr)
+
+
+def keys_signal():
+    """Ctrl-C and Ctrl-\\ signal the session as at a student's terminal, also when this test runs
+    in the background of a shell, which starts it with both signals ignored."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
 
 def environment(scratch):
@@ -59,7 +67,7 @@ def session(build, scratch, typed=None, answers_file=None):
     Returns what the terminal shows after the program's last prompt (the closing lines)."""
     arguments = [run_survey, build] + ([answers_file] if answers_file else [])
     child = pexpect.spawn("/bin/sh", arguments, cwd=scratch, env=environment(scratch),
-                          timeout=HANG_GUARD)
+                          timeout=HANG_GUARD, preexec_fn=keys_signal)
     screen = b""
     for line in typed or []:
         child.expect(PROMPT)

@@ -45,6 +45,13 @@ def fail(message):
     print("FAIL: " + message, file=sys.stderr)
 
 
+def keys_signal():
+    """Ctrl-C and Ctrl-\\ signal the session as at a student's terminal, also when this test runs
+    in the background of a shell, which starts it with both signals ignored."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
+
+
 def environment(scratch):
     return {"PATH": build_dir + ":/usr/bin:/bin", "TMPDIR": scratch, "TERM": "dumb"}
 
@@ -79,7 +86,7 @@ def wait_for(predicate):
 def start(scratch):
     answers = os.path.join(scratch, "answers.txt")
     child = pexpect.spawn(keep_answers, [answers, survey], cwd=scratch, env=environment(scratch),
-                          timeout=HANG_GUARD)
+                          timeout=HANG_GUARD, preexec_fn=keys_signal)
     child.expect_exact(b"(y/n) ")
     return child, answers
 
