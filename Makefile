@@ -39,9 +39,10 @@ build: configure
 
 # make run builds the program, its message file, make run's answer relay and survey-map (so the
 # map of the run can be drawn right after it), showing only what the build has to say: warnings
-# and errors, not its progress (tools/quiet-build.sh). tools/run-survey.sh runs the program with
-# the message file in reach, keeps the answers typed at a terminal in $(BUILD)/answers.txt and
-# takes them back with `make run ANSWERS=file`. A run ended by Ctrl-C ends make by the same
+# and errors, not its progress, but for one line of its own at a terminal (tools/quiet-build.sh).
+# tools/run-survey.sh runs the program with the message file in reach, keeps the answers typed at
+# a terminal in $(BUILD)/answers.txt, takes them back with `make run ANSWERS=file` and draws the
+# run's map in $(BUILD)/map.svg. A run ended by Ctrl-C ends make by the same
 # signal, without make's own lines about it.
 ANSWERS ?=
 RUN_TARGETS = survey message_file keep_answers survey-map

@@ -79,6 +79,28 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/keep_answers_test.py
                      $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
     set_tests_properties(run.keep_answers_at_a_terminal PROPERTIES TIMEOUT 300)
+    # The tests that drive a terminal with pexpect run with the first python3 that has it (the
+    # system's, where a Python of another origin comes first on the path without it).
+    function(survey_python_drives_terminals usable candidate)
+      execute_process(COMMAND ${candidate} -c "import pexpect" RESULT_VARIABLE failed
+                      OUTPUT_QUIET ERROR_QUIET)
+      if(failed)
+        set(${usable} FALSE PARENT_SCOPE)
+      endif()
+    endfunction()
+    find_program(SURVEY_PEXPECT_PYTHON NAMES python3 PATHS /usr/bin
+                 VALIDATOR survey_python_drives_terminals REQUIRED)
+    # Ctrl-S, a long paste and the key that follows: the relay ends with the program.
+    add_test(NAME run.keep_answers_typed_ahead
+             COMMAND ${SURVEY_PEXPECT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/run/typed_ahead_test.py
+                     $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey> ${PROJECT_BINARY_DIR})
+    set_tests_properties(run.keep_answers_typed_ahead PROPERTIES TIMEOUT 600)
+    # What make run's script says and draws after a run: the map, a possible decimal comma.
+    add_test(NAME run.closing_lines
+             COMMAND ${SURVEY_PEXPECT_PYTHON} ${PROJECT_SOURCE_DIR}/tests/run/closing_lines_test.py
+                     $<TARGET_FILE:survey> $<TARGET_FILE:keep_answers> $<TARGET_FILE:survey-map>
+                     ${PROJECT_BINARY_DIR})
+    set_tests_properties(run.closing_lines PROPERTIES TIMEOUT 600)
     # make run itself, over a build folder of the test's own whose programs are this build's.
     add_test(NAME run.make_run_at_a_terminal
              COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/run/make_run_test.py ${PROJECT_SOURCE_DIR}

@@ -19,7 +19,7 @@ set -euo pipefail
 program_packages=(g++ cmake make ccache libcli11-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
   dpkg-dev file groff-base strace lintian librsvg2-bin libxml2-utils python3 python3-markdown-it
-  libtinyxml2-dev)
+  libtinyxml2-dev python3-pexpect)
 # The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
 # both architectures come in the thread model that needs no thread DLL, with their binutils
 # (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's

@@ -12,7 +12,9 @@
 // what the program reads: that is passed on and kept. ANSWERS ends up holding exactly the bytes
 // the program read, without the line that ended its closing pause, in a form `PROGRAM < ANSWERS`
 // reads the same way. ANSWERS is never opened through a symbolic link, and only a regular file
-// is written.
+// is written. Lines typed (or pasted) ahead of the program wait in the relay and are handed over
+// one at a time, so the relay ends as soon as the program ends, however much is still waiting,
+// even with the terminal's output paused (Ctrl-S) meanwhile.
 //
 // The program runs in a process group of its own in the terminal's foreground, so Ctrl-C reaches
 // it and not the make or shell that started this. A program ended by a signal ends this the same
@@ -31,7 +33,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,25 +101,54 @@ bool make_line_terminal(int& controller, int& program_side, char& end_of_file) {
 }
 
 // The relay's own pseudo-terminal: typed lines go in at `typed`, and come out at `edited` as the
-// program would read them, one read per line (or per end of file).
+// program would read them, one read per line (or per end of file). Both ends are non-blocking:
+// the relay itself must never wait on a write, or a program that ends (or is ended by Ctrl-C)
+// while its input is still full would leave the relay stuck behind it.
 struct line_editor {
   int typed = -1;
   int edited = -1;
 };
 
+bool set_non_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags != -1 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 bool make_line_editor(line_editor& editor) {
   char unused = 0;
   if (!make_line_terminal(editor.typed, editor.edited, unused)) return false;
-  const int flags = fcntl(editor.edited, F_GETFL);
-  return flags != -1 && fcntl(editor.edited, F_SETFL, flags | O_NONBLOCK) == 0 &&
+  return set_non_blocking(editor.edited) && set_non_blocking(editor.typed) &&
          fcntl(editor.edited, F_SETFD, FD_CLOEXEC) == 0;
 }
 
-// The text passed on to the program, as it reads it.
-struct typed_text {
+// One read of the program: a line, or what Ctrl-D handed over without a line end (then followed
+// by an end of file, so the program's read ends there too; an empty one is an end of file).
+struct input_piece {
   std::string text;
-  bool ended_by_end_of_file = false;
+  bool end_of_file = false;
 };
+
+// What the relay holds for the program and what it has handed over. A piece is handed over only
+// once the program has read the one before, so the program's terminal never holds more than one
+// piece: whatever the student types ahead waits here, where an ending program cannot leave it
+// stuck, and at the end the one unread piece, if any, is all that was given and not read.
+struct program_input {
+  std::deque<input_piece> waiting;
+  std::size_t waiting_bytes = 0;
+  std::vector<input_piece> given;
+  std::string rest_of_last;  // what a short write left of the last piece given
+};
+
+// More than any answers need: past it the terminal is not read, so a paste that does not end
+// waits in the terminal rather than in the relay's memory.
+constexpr std::size_t most_waiting = 1 << 20;
+
+std::string given_text(const std::vector<input_piece>& given) {
+  std::string text;
+  for (const input_piece& piece : given)
+    text += piece.text;
+  return text;
+}
 
 void keep(int answers_fd, const std::string& text) {
   if (answers_fd < 0) return;
@@ -125,80 +158,105 @@ void keep(int answers_fd, const std::string& text) {
   }
 }
 
-// Moves what the editor gives back to the program, as the program will read it: a read without
-// a line end (Ctrl-D after some characters) ends the program's read there too, and an empty read
-// is an end of file.
-void pass_edited(const line_editor& editor, int controller, char end_of_file, int answers_fd,
-                 typed_text& typed) {
+// Whether the program's terminal holds a line (or an end of file) the program has not read yet.
+// poll() has the terminal take in what was written to it first, so a piece just given counts.
+bool program_has_unread(int program_side) {
+  pollfd unread{program_side, POLLIN, 0};
+  return poll(&unread, 1, 0) > 0 && (unread.revents & POLLIN) != 0;
+}
+
+// Writes what it can of `pending` to a non-blocking descriptor; what is left stays in `pending`.
+void write_some(int fd, std::string& pending) {
+  while (!pending.empty()) {
+    const ssize_t put = write(fd, pending.data(), pending.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    pending.erase(0, static_cast<std::size_t>(put));
+  }
+}
+
+// Hands the next waiting piece to the program once it has read everything given before.
+void give_next(program_input& input, int controller, int program_side, char end_of_file,
+               int answers_fd) {
+  if (!input.rest_of_last.empty()) {
+    write_some(controller, input.rest_of_last);
+    return;
+  }
+  if (input.waiting.empty() || program_has_unread(program_side)) return;
+  input_piece piece = std::move(input.waiting.front());
+  input.waiting.pop_front();
+  input.waiting_bytes -= piece.text.size();
+  input.rest_of_last = piece.text;
+  if (piece.end_of_file) input.rest_of_last += end_of_file;
+  write_some(controller, input.rest_of_last);
+  input.given.push_back(std::move(piece));
+  keep(answers_fd, given_text(input.given));
+}
+
+// Moves what the editor gives back into the program's queue, as the program will read it.
+void take_edited(const line_editor& editor, program_input& input) {
   for (;;) {
     char buffer[4096];
     const ssize_t got = read(editor.edited, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return;  // nothing more for now
-    if (got == 0) {
-      write_all(controller, &end_of_file, 1);
-      typed.ended_by_end_of_file = true;
-    } else {
-      const std::size_t size = static_cast<std::size_t>(got);
-      typed.ended_by_end_of_file = false;
-      typed.text.append(buffer, size);
-      write_all(controller, buffer, size);
-      if (buffer[size - 1] != '\n') write_all(controller, &end_of_file, 1);
-    }
-    keep(answers_fd, typed.text);
+    input_piece piece;
+    piece.text.assign(buffer, static_cast<std::size_t>(got > 0 ? got : 0));
+    piece.end_of_file = got == 0 || buffer[got - 1] != '\n';
+    input.waiting_bytes += piece.text.size();
+    input.waiting.push_back(std::move(piece));
   }
 }
 
 // Passes the terminal's lines on, through the editor, until the program ends; returns its wait
-// status.
-int relay(pid_t program, int controller, char end_of_file, const line_editor& editor,
-          int answers_fd, typed_text& typed) {
+// status. While a piece waits for the program to read the one before, the program's terminal is
+// looked at again every few milliseconds: it tells nobody when it has been read.
+int relay(pid_t program, int controller, int program_side, char end_of_file,
+          const line_editor& editor, int answers_fd, program_input& input) {
   bool terminal_open = true;
+  std::string to_editor;
   for (;;) {
-    pollfd watched[3] = {{child_exit_pipe[0], POLLIN, 0},
+    const bool reading = terminal_open && input.waiting_bytes + to_editor.size() < most_waiting;
+    pollfd watched[4] = {{child_exit_pipe[0], POLLIN, 0},
                          {editor.edited, POLLIN, 0},
-                         {terminal_open ? STDIN_FILENO : -1, POLLIN, 0}};
-    if (poll(watched, 3, -1) < 0 && errno != EINTR) break;
+                         {reading ? STDIN_FILENO : -1, POLLIN, 0},
+                         {to_editor.empty() ? -1 : editor.typed, POLLOUT, 0}};
+    const bool held = !input.waiting.empty() || !input.rest_of_last.empty();
+    if (poll(watched, 4, held ? 10 : -1) < 0 && errno != EINTR) break;
     int status = 0;
     if (waitpid(program, &status, WNOHANG) == program) return status;
-    if ((watched[1].revents & POLLIN) != 0)
-      pass_edited(editor, controller, end_of_file, answers_fd, typed);
-    if (!terminal_open || (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    if ((watched[1].revents & POLLIN) != 0) take_edited(editor, input);
+    give_next(input, controller, program_side, end_of_file, answers_fd);
+    if (!to_editor.empty()) write_some(editor.typed, to_editor);
+    if (!reading || (watched[2].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     char buffer[4096];
     const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       // Ctrl-D at the start of a line, or a terminal that went away: the program reads an end.
-      write_all(editor.typed, &end_of_file, 1);
+      to_editor += end_of_file;
       if (got < 0 || (watched[2].revents & POLLHUP) != 0) terminal_open = false;
-      continue;
+    } else {
+      const std::size_t size = static_cast<std::size_t>(got);
+      to_editor.append(buffer, size);
+      // Ctrl-D after some characters hands them over without a line end.
+      if (buffer[size - 1] != '\n') to_editor += end_of_file;
     }
-    const std::size_t size = static_cast<std::size_t>(got);
-    write_all(editor.typed, buffer, size);
-    // Ctrl-D after some characters hands them over without a line end.
-    if (buffer[size - 1] != '\n') write_all(editor.typed, &end_of_file, 1);
+    write_some(editor.typed, to_editor);
   }
   int status = 0;
   waitpid(program, &status, 0);
   return status;
 }
 
-// What the program read: the lines still waiting in the pseudo-terminal are left out, and so is
-// the line that ended the pause of a program that ran to its end.
-std::string answers_read(typed_text& typed, int program_side, int status) {
-  int unread = 0;
-  if (ioctl(program_side, FIONREAD, &unread) == 0 && unread > 0 &&
-      static_cast<std::size_t>(unread) <= typed.text.size()) {
-    typed.text.resize(typed.text.size() - static_cast<std::size_t>(unread));
-    typed.ended_by_end_of_file = false;
-  }
-  if (WIFEXITED(status) && !typed.ended_by_end_of_file && !typed.text.empty()) {
-    const std::size_t end = typed.text.size() - 1;
-    const std::size_t previous_line_end =
-        end == 0 ? std::string::npos : typed.text.rfind('\n', end - 1);
-    typed.text.resize(previous_line_end == std::string::npos ? 0 : previous_line_end + 1);
-  }
-  return typed.text;
+// What the program read: the piece still unread in its terminal is left out, and so is the line
+// that ended the pause of a program that ran to its end.
+std::string answers_read(program_input& input, int program_side, int status) {
+  std::vector<input_piece>& read = input.given;
+  if (!read.empty() && (program_has_unread(program_side) || !input.rest_of_last.empty()))
+    read.pop_back();
+  if (WIFEXITED(status) && !read.empty() && !read.back().end_of_file) read.pop_back();
+  return given_text(read);
 }
 
 // The answers file, never reached through a symbolic link (a link planted at the name would have
@@ -246,8 +304,8 @@ int main(int argc, char** argv) {
   int program_side = -1;
   char end_of_file = 4;
   line_editor editor;
-  if (!make_line_terminal(controller, program_side, end_of_file) || !make_line_editor(editor) ||
-      pipe2(child_exit_pipe, O_CLOEXEC) != 0) {
+  if (!make_line_terminal(controller, program_side, end_of_file) || !set_non_blocking(controller) ||
+      !make_line_editor(editor) || pipe2(child_exit_pipe, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "keep_answers: no pseudo-terminal: %s\n", std::strerror(errno));
     return run_directly(program);
   }
@@ -276,11 +334,12 @@ int main(int argc, char** argv) {
     close(program_side);
     _exit(run_directly(program));
   }
-  typed_text typed;
+  program_input input;
   const int status =
-      child < 0 ? 0 : relay(child, controller, end_of_file, editor, answers_fd, typed);
+      child < 0 ? 0
+                : relay(child, controller, program_side, end_of_file, editor, answers_fd, input);
   if (in_foreground) tcsetpgrp(STDIN_FILENO, starting_group);
-  keep(answers_fd, answers_read(typed, program_side, status));
+  keep(answers_fd, answers_read(input, program_side, status));
   if (child < 0) {
     std::fprintf(stderr, "keep_answers: cannot start %s: %s\n", program[0], std::strerror(errno));
     return 127;

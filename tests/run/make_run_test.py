@@ -10,11 +10,16 @@ source is compiled, with its own flags, as an empty file, and each program is "l
 the one of the same name from BUILD_DIR, built already. So make run does everything it does, in
 seconds, and the program it runs is the real one. Checked:
 - make run builds survey-map too, and the survey-map it leaves draws the run's coordinate file;
-- nothing of the build's progress reaches the screen ("[ 42%] Building ...", "Built target ...");
+- nothing of the build's progress reaches the screen ("[ 42%] Building ...", "Built target ...")
+  but make run's own line, "Building survey... 45%", rewritten in place with a figure that only
+  goes up and wiped before the program's first question (and not shown without a terminal);
 - the closing words are short lines (at most 80 columns as a student with the folder build/ and
-  the coordinate file in /tmp sees them): where the answers are, where the coordinate file is,
-  and how to run again;
-- a build that fails shows the compiler's error, not the progress, and the program is not run.
+  the coordinate file in /tmp sees them): where the answers are, where the coordinate file and
+  the run's map are, and how to run again;
+- answers saved by a Windows editor (a UTF-8 byte-order mark, CR LF line ends) given with
+  `make run ANSWERS=` write the same coordinate file as the same answers saved plainly;
+- a build that fails shows the compiler's error on a line of its own, not the progress, and the
+  program is not run.
 """
 import os
 import pty
@@ -30,6 +35,8 @@ source_dir, build_dir = (os.path.abspath(a) for a in sys.argv[1:3])
 failures = []
 PROMPTS = (b"(y/n) ", b"next to it: ", b"on the right: ", b"Press Enter to Continue.")
 PROGRESS = re.compile(rb"\[ *\d+%\]|Built target|Scanning dependencies|Consolidate compiler")
+# make run's own line about the build, rewritten in place at a terminal.
+OWN_PROGRESS = re.compile(rb"\rBuilding survey\.\.\. (\d+)%")
 BROKEN_MESSAGE = "a compile error make run must show"
 
 
@@ -114,11 +121,25 @@ shutil.copy2(os.path.join({build_dir!r}, os.path.basename(output)), output)
     return compile_with, link_with
 
 
-def make_run(build, scratch, keys, flags):
+def check_own_progress(what, screen):
+    """One line, rewritten in place, going up, and wiped before the program's first question."""
+    first_question = screen.find(PROMPTS[0])
+    build_part = screen[:first_question] if first_question >= 0 else screen
+    shown = [int(p) for p in OWN_PROGRESS.findall(build_part)]
+    if not shown or shown != sorted(shown) or shown[-1] > 100:
+        fail(f"{what}: the build's own progress line shows {shown}")
+        return
+    last = build_part.rfind(b"\rBuilding survey")
+    if not re.fullmatch(rb"\rBuilding survey\.\.\. \d+%\r *\r(\r*\n)*[^\r]*", build_part[last:]):
+        fail(f"{what}: the progress line is not wiped before the program starts: "
+             f"{build_part[last:][:200]!r}")
+
+
+def make_run(build, scratch, keys, flags, answers=None):
     # As a student types it in the source folder: make names no folder it enters.
     command = ["/usr/bin/make", "--no-print-directory", "-C", source_dir, "run", f"BUILD={build}",
                "JOBS=2",
-               "CMAKE_FLAGS=" + " ".join(flags)]
+               "CMAKE_FLAGS=" + " ".join(flags)] + ([f"ANSWERS={answers}"] if answers else [])
     return session(command, scratch, keys)
 
 
@@ -144,6 +165,7 @@ with tempfile.TemporaryDirectory() as scratch:
         if PROGRESS.search(line):
             fail(f"make run shows the build's progress: {line!r}")
             break
+    check_own_progress("make run, a first build", screen)
     if not os.access(os.path.join(build, "survey-map"), os.X_OK):
         fail("make run did not build survey-map")
     else:
@@ -154,6 +176,7 @@ with tempfile.TemporaryDirectory() as scratch:
 
     answers = os.path.join(build, "answers.txt")
     closing = (f"Answers:     {answers}\r\nCoordinates: {scratch}/coords.dat\r\n"
+               f"Map:         {build}/map.svg\r\n"
                f"Run again from the corrected answers with\r\n"
                f"  make run BUILD={build} ANSWERS={answers}\r\n").encode()
     if not screen.endswith(b"Press Enter to Continue.\r\n" + closing):
@@ -165,14 +188,47 @@ with tempfile.TemporaryDirectory() as scratch:
         if len(line) > 80:
             fail(f"a closing line is {len(line)} columns long: {line!r}")
 
+    # Answers saved by a Windows editor (a byte-order mark, CR LF line ends) are the same answers.
+    clean = os.path.join(scratch, "clean.txt")
+    with open(clean, "wb") as f:
+        f.write(b"".join(TYPED[:-1]))
+    notepad = os.path.join(scratch, "notepad.txt")
+    with open(notepad, "wb") as f:
+        f.write(b"\xef\xbb\xbf" + b"".join(TYPED[:-1]).replace(b"\n", b"\r\n"))
+    written = {}
+    for name, path in (("clean", clean), ("notepad", notepad)):
+        screen, status = make_run(build, scratch, [], flags, answers=path)
+        coords = os.path.join(scratch, "coords.dat")
+        written[name] = open(coords, "rb").read() if os.path.exists(coords) else None
+        if status != 0 or b"Coordinates written to" not in screen:
+            fail(f"make run ANSWERS= ({name}): wait status {status}, screen {screen[-300:]!r}")
+    if not written["clean"] or written["notepad"] != written["clean"]:
+        fail("make run ANSWERS= with a byte-order mark and CR LF writes another coordinate file")
+
+    # Without a terminal the build says nothing of its progress, not even make run's own line.
+    os.remove(os.path.join(build, "CMakeFiles", "survey.dir", "src", "main.cpp.o"))
+    with open(clean, "rb") as answers_in:
+        done = subprocess.run(["/usr/bin/make", "--no-print-directory", "-C", source_dir, "run",
+                               f"BUILD={build}", "JOBS=2", "CMAKE_FLAGS=" + " ".join(flags)],
+                              stdin=answers_in, capture_output=True, env=environment(scratch),
+                              timeout=600)
+    if done.returncode != 0 or b"Building survey" in done.stdout + done.stderr or \
+            b"Coordinates written to" not in done.stdout:
+        fail(f"make run without a terminal: status {done.returncode}, {done.stdout[-300:]!r}, "
+             f"{done.stderr[-300:]!r}")
+
     # A build that fails: the compiler's error, no progress, no program.
     open(os.path.join(tools, "broken"), "w").close()
     os.remove(os.path.join(build, "CMakeFiles", "survey.dir", "src", "main.cpp.o"))
     screen, status = make_run(build, scratch, [], flags)
     if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0:
         fail("make run with a failing build exits with 0")
-    if BROKEN_MESSAGE.encode() not in screen:
-        fail(f"make run with a failing build does not show the error: {screen!r}")
+    error_lines = [line for line in screen.split(b"\n") if BROKEN_MESSAGE.encode() in line]
+    # What the terminal shows of a line: what follows the last carriage return in it.
+    if not error_lines or not any(b"error: #error " + BROKEN_MESSAGE.encode() in
+                                  line.rstrip(b"\r").split(b"\r")[-1] for line in error_lines):
+        fail(f"make run with a failing build does not show the error on a line of its own: "
+             f"{screen!r}")
     if PROGRESS.search(screen) or PROMPTS[0] in screen:
         fail(f"make run with a failing build shows progress or runs the program: {screen!r}")
 
