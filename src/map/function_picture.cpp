@@ -34,7 +34,7 @@ plot_frame function_frame(function_range range) {
   }
   // The curve spans exactly the range asked for; round ticks fall inside it.
   axis_scale x = nice_scale(range.from, range.to, 10);
-  std::erase_if(x.ticks, [&](double tick) { return tick < range.from || tick > range.to; });
+  x.ticks = ticks_within(range.from, range.to, x.step);
   x.low = range.from;
   x.high = range.to;
   plot_frame frame{0.0, 80.0, 0.0, 400.0, x, nice_scale(low, high, 8)};

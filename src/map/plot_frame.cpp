@@ -22,6 +22,21 @@ double round_step(double rough) {
   return 10.0 * power;
 }
 
+// A step below 1 is a whole fraction 1/inc of a unit (inc is 2, 5, 10, 20, ...). Ticks are
+// i / inc and their indices come from multiplying by inc: both round once, so a tick that is a
+// short decimal (0.3) is the double of that decimal and the ends of a range that are ticks are
+// found, where i * step and x / step gather the step's own rounding error (6 * 0.05 > 0.3).
+// Beyond the double's range of 1 / step, i * step is all there is.
+struct tick_grid {
+  double step;
+  double inc;
+
+  explicit tick_grid(double s) : step(s), inc(std::round(1.0 / s)) {}
+  bool fractional() const { return step < 1.0 && std::isfinite(inc) && inc > 0.0; }
+  double index(double value) const { return fractional() ? value * inc : value / step; }
+  double value(double i) const { return fractional() ? i / inc : i * step; }
+};
+
 }  // namespace
 
 axis_scale nice_scale(double low, double high, int wanted_ticks) {
@@ -34,16 +49,27 @@ axis_scale nice_scale(double low, double high, int wanted_ticks) {
   }
   axis_scale scale;
   scale.step = round_step(high / wanted_ticks - low / wanted_ticks);
-  const double first = std::floor(low / scale.step);
-  const double last = std::ceil(high / scale.step);
-  scale.low = first * scale.step;
-  scale.high = last * scale.step;
+  const tick_grid grid(scale.step);
+  const double first = std::floor(grid.index(low));
+  const double last = std::ceil(grid.index(high));
+  scale.low = grid.value(first);
+  scale.high = grid.value(last);
   scale.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(scale.step))));
-  // Counted from whole multiples, so the labels carry no accumulated rounding.
   const double intervals = std::min(last - first, static_cast<double>(MOST_TICKS));
   for (int k = 0; k <= static_cast<int>(intervals); ++k)
-    scale.ticks.push_back((first + k) * scale.step);
+    scale.ticks.push_back(grid.value(first + k));
   return scale;
+}
+
+std::vector<double> ticks_within(double start, double stop, double step) {
+  const tick_grid grid(step);
+  const double first = std::ceil(grid.index(start));
+  const double last = std::floor(grid.index(stop));
+  std::vector<double> ticks;
+  for (int k = 0; k <= static_cast<int>(std::min(last - first, static_cast<double>(MOST_TICKS)));
+       ++k)
+    ticks.push_back(grid.value(first + k));
+  return ticks;
 }
 
 double plot_frame::px(double value) const {

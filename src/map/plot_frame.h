@@ -23,6 +23,9 @@ struct axis_scale {
 // low <= high, both finite; an empty range is widened around its value.
 axis_scale nice_scale(double low, double high, int wanted_ticks);
 
+// The ticks of a scale with the given step that lie in [start, stop], ends included.
+std::vector<double> ticks_within(double start, double stop, double step);
+
 struct plot_frame {
   double left = 0.0;
   double top = 0.0;

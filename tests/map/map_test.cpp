@@ -233,6 +233,71 @@ TEST(NiceScale, StepsAreRoundAndCoverTheRange) {
   }
 }
 
+// Steps below 1 are whole fractions of a unit: each tick is the double of the decimal it is
+// labelled with, and a range that ends on a tick is widened no further than that tick.
+TEST(NiceScale, TicksAreTheDecimalsTheyRead) {
+  const struct {
+    double low, high;
+    int wanted;
+    double first, last;
+    std::size_t count;
+  } cases[] = {
+      {0.0, 1.1, 11, 0.0, 1.1, 12},    {0.0, 0.3, 6, 0.0, 0.3, 7},
+      {-0.7, 0.0, 7, -0.7, 0.0, 8},    {0.6, 1.4, 4, 0.6, 1.4, 5},
+      {0.15, 0.35, 4, 0.15, 0.35, 5},  {-1.1, -0.3, 8, -1.1, -0.3, 9},
+      {0.0, 205.59, 8, 0.0, 250.0, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.low << " to " << c.high);
+    const axis_scale scale = nice_scale(c.low, c.high, c.wanted);
+    ASSERT_EQ(scale.ticks.size(), c.count);
+    EXPECT_EQ(scale.ticks.front(), c.first);
+    EXPECT_EQ(scale.ticks.back(), c.last);
+    EXPECT_EQ(scale.low, c.first);
+    EXPECT_EQ(scale.high, c.last);
+    for (double tick : scale.ticks)
+      EXPECT_EQ(tick, std::stod(readable(tick, scale.decimals))) << tick;
+  }
+}
+
+// The labels under the x axis of the plot of f, left to right.
+std::vector<std::string> x_tick_labels(const std::string& svg) {
+  const std::vector<testing::svg_element> frames = testing::elements_of(svg, "rect", "frame");
+  EXPECT_EQ(frames.size(), 1u);
+  if (frames.empty()) return {};
+  const double baseline = frames[0].number("y") + frames[0].number("height") + 18.0;
+  std::vector<std::string> labels;
+  for (const testing::svg_element& text : testing::elements_of(svg, "text", "small")) {
+    if (text["text-anchor"] == "middle" && std::fabs(text.number("y") - baseline) < 0.005)
+      labels.push_back(text.text);
+  }
+  return labels;
+}
+
+// The x axis of the plot of f is labelled at every tick within the range asked for, both ends
+// included when they are ticks.
+TEST(FunctionPicture, TheXAxisIsLabelledToBothEndsOfTheRange) {
+  const struct {
+    double from, to;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0.0, 0.3, {"0.00", "0.05", "0.10", "0.15", "0.20", "0.25", "0.30"}},
+      {0.1, 0.7, {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"}},
+      {-0.3, 0.0, {"-0.30", "-0.25", "-0.20", "-0.15", "-0.10", "-0.05", "0.00"}},
+      {3.14,
+       3.142,
+       {"3.1400", "3.1402", "3.1404", "3.1406", "3.1408", "3.1410", "3.1412", "3.1414", "3.1416",
+        "3.1418", "3.1420"}},
+      {-3.0, -2.9999, {"-3.00000", "-2.99998", "-2.99996", "-2.99994", "-2.99992", "-2.99990"}},
+      {-3.5, 3.5, {"-3", "-2", "-1", "0", "1", "2", "3"}},
+      {100.0, 200.0, {"100", "110", "120", "130", "140", "150", "160", "170", "180", "190", "200"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "--from " << c.from << " --to " << c.to);
+    EXPECT_EQ(x_tick_labels(draw_function(coords_file{}, function_range{c.from, c.to})), c.labels);
+  }
+}
+
 // A location without a place is left off, noted, and the walk passes over it dashed; with its
 // x known it is also left off the plot of f.
 TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
