@@ -139,49 +139,75 @@ bool drawable(const plot_frame& frame, const place_group& group) {
 }
 
 // A location is a ring in a row along the top of the frame with a rule down to the curve at its
-// x, so that a location at a root does not hide the root's marker; locations too close to tell
-// apart share a ring, labelled with their numbers.
+// x, so that a location at a root does not hide the root's marker. Locations whose rings would
+// overlap share one ring, labelled with their numbers, midway between the outermost of them, with
+// a rule from it to each; every other ring stays at its own x.
 constexpr double RING = 7.0;
+// Centres closer than this make the rings' outlines (the stroke reaches a pixel past the radius)
+// touch.
+constexpr double RINGS_APART = 2.0 * (RING + 1.0);
 
-std::vector<place_group> draw_location_rings(svg_document& svg, const plot_frame& frame,
-                                             const coords_file& survey) {
+struct location_ring {
+  double x = 0.0;  // pixels
+  std::vector<place_group> members;
+  std::string numbers_text() const {
+    place_group all;
+    for (const place_group& member : members)
+      all.numbers.insert(all.numbers.end(), member.numbers.begin(), member.numbers.end());
+    std::sort(all.numbers.begin(), all.numbers.end());
+    return all.numbers_text();
+  }
+};
+
+// From left to right, a location joins the ring before it when its own ring would overlap that
+// ring where it is drawn.
+std::vector<location_ring> location_rings(const plot_frame& frame, std::vector<place_group> shown) {
+  // Stable: places at one x keep the file's order, whichever standard library sorts them.
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const place_group& a, const place_group& b) { return a.x < b.x; });
+  std::vector<location_ring> rings;
+  for (const place_group& group : shown) {
+    const double x = frame.px(group.x);
+    if (rings.empty() || x - rings.back().x >= RINGS_APART) {
+      rings.push_back(location_ring{x, {group}});
+      continue;
+    }
+    location_ring& ring = rings.back();
+    ring.members.push_back(group);
+    ring.x = (frame.px(ring.members.front().x) + x) / 2.0;
+  }
+  return rings;
+}
+
+double ring_row(const plot_frame& frame) {
+  return frame.top + RING + 6.0;
+}
+
+std::vector<location_ring> draw_location_rings(svg_document& svg, const plot_frame& frame,
+                                               const coords_file& survey) {
   std::vector<place_group> shown;
   for (const place_group& group : group_places(survey.locations, has_x, f_at_x)) {
     if (drawable(frame, group)) shown.push_back(group);
   }
-  // Stable: places at one x keep the file's order, whichever standard library sorts them.
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const place_group& a, const place_group& b) { return a.x < b.x; });
-  std::vector<place_group> rings;
-  for (const place_group& group : shown) {
-    const bool near =
-        !rings.empty() && frame.px(group.x) - frame.px(rings.back().x) < 2.0 * RING + 4.0;
-    if (near) {
-      rings.back().numbers.insert(rings.back().numbers.end(), group.numbers.begin(),
-                                  group.numbers.end());
-    } else {
-      rings.push_back(group);
-    }
-  }
-  const double y = frame.top + RING + 6.0;
-  for (place_group& ring : rings) {
-    std::sort(ring.numbers.begin(), ring.numbers.end());
-    svg.guide_line(frame.px(ring.x), y + RING, frame.px(ring.x), frame.py(ring.y), "rule");
-    svg.circle(frame.px(ring.x), y, RING, "mark");
+  const std::vector<location_ring> rings = location_rings(frame, shown);
+  const double y = ring_row(frame);
+  for (const location_ring& ring : rings) {
+    for (const place_group& member : ring.members)
+      svg.guide_line(ring.x, y + RING, frame.px(member.x), frame.py(member.y), "rule");
+    svg.circle(ring.x, y, RING, "mark");
   }
   return rings;
 }
 
 void draw_ring_labels(svg_document& svg, const plot_frame& frame,
-                      const std::vector<place_group>& rings) {
-  const double y = frame.top + RING + 6.0;
-  for (const place_group& ring : rings) {
-    const double x = frame.px(ring.x);
+                      const std::vector<location_ring>& rings) {
+  const double y = ring_row(frame);
+  for (const location_ring& ring : rings) {
     const std::string text = ring.numbers_text();
-    if (const auto spot = svg.place_near(x, y, RING, text, "head", inside(frame))) {
-      svg.place_text(*spot, x, y, RING, text, "head");
+    if (const auto spot = svg.place_near(ring.x, y, RING, text, "head", inside(frame))) {
+      svg.place_text(*spot, ring.x, y, RING, text, "head");
     } else {
-      svg.text(x, y - 10.0, text, "head", "middle");
+      svg.text(ring.x, y - 10.0, text, "head", "middle");
     }
   }
 }
@@ -228,7 +254,7 @@ picture function_picture(const coords_file& survey, function_range range) {
   // Every marker and rule before any label, so that the labels keep clear of all of them.
   const std::vector<std::vector<double>> roots = marker_groups(frame, roots_inside(frame));
   draw_root_markers(svg, frame, roots);
-  const std::vector<place_group> rings = draw_location_rings(svg, frame, survey);
+  const std::vector<location_ring> rings = draw_location_rings(svg, frame, survey);
   draw_root_labels(svg, frame, roots);
   draw_ring_labels(svg, frame, rings);
   const double notes_top = std::max(555.0, frame.bottom() + 75.0);

@@ -298,6 +298,72 @@ TEST(FunctionPicture, TheXAxisIsLabelledToBothEndsOfTheRange) {
   }
 }
 
+// Every location in the range is marked by a ring along the top of the plot of f with a rule
+// from the ring down to the curve at the location's own x. Rings never overlap, and locations
+// share a ring only when their own rings would overlap (their x less than two outlines apart).
+TEST(FunctionPicture, EveryLocationHasARingAndARuleAtItsOwnX) {
+  // At the default range a unit of x is about 123 pixels.
+  const struct {
+    const char* name;
+    std::vector<double> xs;
+  } cases[] = {
+      {"17 pixels apart", {3.0, 3.1417}},
+      {"15, then 17 pixels apart", {0.0, 0.122, 0.26}},
+      {"a chain 10 pixels apart", {-1.0, -0.9186, -0.8372}},
+      {"one place twice, one far", {1.2686, 1.2686, -1.2686}},
+      {"the README session", {-3.0, -1.6136, -1.6131, -1.2686, 1.2686, 3.1413, 3.1417}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<double, double>> places;
+    for (double x : c.xs)
+      places.push_back({x, 0.01});
+    const coords_file file = parse_coords(testing::coords_of(places));
+    ASSERT_FALSE(file.error);
+    const std::string svg = draw_function(file, function_range{});
+    const testing::svg_element frame = testing::elements_of(svg, "rect", "frame").at(0);
+    const auto px = [&](double x) {
+      return frame.number("x") + (x + 3.5) / 7.0 * frame.number("width");
+    };
+    const std::vector<testing::svg_element> rings = testing::elements_of(svg, "circle", "mark");
+    const std::vector<testing::svg_element> rules = testing::elements_of(svg, "line", "rule");
+    const double outline = 2.0 * (rings.at(0).number("r") + 1.0);
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      for (std::size_t j = i + 1; j < rings.size(); ++j)
+        EXPECT_GE(std::fabs(rings[i].number("cx") - rings[j].number("cx")), outline - 0.01);
+    }
+    // The pixels of the locations' x that each ring's rules reach.
+    std::vector<std::vector<double>> reached(rings.size());
+    for (double x : c.xs) {
+      SCOPED_TRACE(x);
+      const auto rule = std::find_if(rules.begin(), rules.end(), [&](const auto& line) {
+        return std::fabs(line.number("x2") - px(x)) < 0.01;
+      });
+      ASSERT_TRUE(rule != rules.end()) << "no rule reaches the curve at x";
+      const auto ring = std::find_if(rings.begin(), rings.end(), [&](const auto& circle) {
+        return circle.number("cx") == rule->number("x1") &&
+               circle.number("cy") + circle.number("r") == rule->number("y1");
+      });
+      ASSERT_TRUE(ring != rings.end()) << "the rule starts at no ring";
+      reached[static_cast<std::size_t>(ring - rings.begin())].push_back(px(x));
+    }
+    for (std::vector<double>& xs : reached) {
+      ASSERT_FALSE(xs.empty()) << "a ring without a location";
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t i = 1; i < xs.size(); ++i)
+        EXPECT_LT(xs[i] - xs[i - 1], outline) << "rings apart merged";
+    }
+    // One label a ring, and each location's number in one of them.
+    const std::vector<testing::svg_element> labels = testing::elements_of(svg, "text", "head");
+    EXPECT_EQ(labels.size(), rings.size());
+    std::string numbers;
+    for (const testing::svg_element& label : labels)
+      numbers += label.text + ", ";
+    for (std::size_t n = 1; n <= c.xs.size(); ++n)
+      EXPECT_NE(numbers.find(std::to_string(n) + ","), std::string::npos) << n;
+  }
+}
+
 // A location without a place is left off, noted, and the walk passes over it dashed; with its
 // x known it is also left off the plot of f.
 TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
