@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "map/picture_notes.h"
+#include "map/picture_title.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 #include "map/target_function.h"
@@ -244,11 +245,15 @@ std::vector<double> roots_inside(const plot_frame& frame) {
 
 }  // namespace
 
-picture function_picture(const coords_file& survey, function_range range) {
+picture function_picture(const coords_file& survey, function_range range,
+                         std::string_view student) {
   const plot_frame frame = function_frame(range);
   const std::vector<std::string> notes = function_notes(frame, survey);
   svg_document svg =
-      titled_picture("The target function f and its real roots", {{54.0, std::string(FORMULA)}});
+      titled_picture(title_with_name("The target function f and its real roots",
+                                     "The target function f and its real roots, surveyed by ",
+                                     student, TITLE_WIDTH),
+                     {{54.0, std::string(FORMULA)}});
   draw_axes(svg, frame, "x", "f(x)");
   draw_curve(svg, frame, range);
   // Every marker and rule before any label, so that the labels keep clear of all of them.
@@ -261,8 +266,9 @@ picture function_picture(const coords_file& survey, function_range range) {
   return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, PICTURE_MARGIN, notes_top, notes)));
 }
 
-std::string draw_function(const coords_file& survey, function_range range) {
-  return function_picture(survey, range).svg;
+std::string draw_function(const coords_file& survey, function_range range,
+                          std::string_view student) {
+  return function_picture(survey, range, student).svg;
 }
 
 }  // namespace survey_map

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "map/coords_file.h"
 #include "map/svg_document.h"
@@ -16,8 +17,11 @@ struct function_range {
 
 // survey may hold no location; then only the curve and its roots are drawn. The picture comes
 // with the boxes and lines it drew, for checking that nothing collides.
-picture function_picture(const coords_file& survey, function_range range);
+// student, when it holds anything printable, is named in the title.
+picture function_picture(const coords_file& survey, function_range range,
+                         std::string_view student = {});
 
-std::string draw_function(const coords_file& survey, function_range range);
+std::string draw_function(const coords_file& survey, function_range range,
+                          std::string_view student = {});
 
 }  // namespace survey_map

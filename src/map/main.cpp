@@ -25,6 +25,7 @@ struct options {
   std::string input;
   std::string output;
   bool function = false;
+  std::string name;
   survey_map::function_range range;
 };
 
@@ -96,6 +97,8 @@ void declare(CLI::App& app, options& opt) {
                  option_text("right end of the range of x drawn by --function"))
       ->capture_default_str()
       ->needs(function);
+  app.add_option("--name", opt.name,
+                 option_text("the student's name, written in the picture's title"));
   app.set_version_flag("--version", "survey-map " SURVEY_MAP_VERSION);
 }
 
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
   }
   survey_map::coords_file survey;
   if (const int status = load(opt.input, survey); status != 0) return status;
-  return write_picture(opt.output, opt.function ? survey_map::draw_function(survey, opt.range)
-                                                : survey_map::draw_map(survey));
+  return write_picture(opt.output, opt.function
+                                       ? survey_map::draw_function(survey, opt.range, opt.name)
+                                       : survey_map::draw_map(survey, opt.name));
 }

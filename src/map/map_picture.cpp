@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "map/picture_notes.h"
+#include "map/picture_title.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 
@@ -381,14 +382,14 @@ double draw_table(svg_document& svg, const std::vector<location>& locations, dou
 
 }  // namespace
 
-picture map_picture(const coords_file& survey) {
+picture map_picture(const coords_file& survey, std::string_view student) {
   const std::vector<location>& locations = survey.locations;
   std::vector<std::string> notes = {completeness_note(survey)};
   for (const location& place : locations) {
     if (!has_place(place)) notes.push_back(missing_note(place));
   }
   svg_document svg = titled_picture(
-      "Map of the survey",
+      title_with_name("Map of the survey", "Map of the survey by ", student, TITLE_WIDTH),
       {{52.0, std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
                   " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 "
                   "secant|."},
@@ -413,8 +414,8 @@ picture map_picture(const coords_file& survey) {
   return svg.finish(y);
 }
 
-std::string draw_map(const coords_file& survey) {
-  return map_picture(survey).svg;
+std::string draw_map(const coords_file& survey, std::string_view student) {
+  return map_picture(survey, student).svg;
 }
 
 }  // namespace survey_map

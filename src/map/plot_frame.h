@@ -47,6 +47,8 @@ double widest_tick_label(const axis_scale& scale);
 // Both pictures are as wide and keep the same margin, so that they look alike.
 inline constexpr double PICTURE_WIDTH = 1000.0;
 inline constexpr double PICTURE_MARGIN = 30.0;
+// A title is written from the left margin and stays within the right one.
+inline constexpr double TITLE_WIDTH = PICTURE_WIDTH - 2.0 * PICTURE_MARGIN;
 
 // Where a frame's left side goes so that the y tick labels and the turned y title fit between it
 // and the picture's margin.

@@ -14,6 +14,7 @@
 #include "map/function_picture.h"
 #include "map/map_picture.h"
 #include "map/output_file.h"
+#include "map/picture_title.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 #include "map/target_function.h"
@@ -364,6 +365,116 @@ TEST(FunctionPicture, EveryLocationHasARingAndARuleAtItsOwnX) {
   }
 }
 
+// Any bytes of a name become text an SVG can hold: valid UTF-8, no control characters.
+TEST(PictureTitle, ANameIsMadePrintable) {
+  const std::string bad = "\uFFFD";
+  const struct {
+    const char* what;
+    std::string bytes, shown;
+  } cases[] = {
+      {"plain", "Ada Lovelace", "Ada Lovelace"},
+      {"letters beyond ASCII", "Zo\u00eb \u5c71\u7530 \U0001F600",
+       "Zo\u00eb \u5c71\u7530 \U0001F600"},
+      {"blank controls inside and around", "\t Ada\nB\r\n", "Ada B"},
+      {"nothing but blanks", " \t\n ", ""},
+      {"empty", "", ""},
+      {"other controls", std::string("A\x01\x1b[31mB\x7f", 9), "A" + bad + bad + "[31mB" + bad},
+      {"C1 control", "A\u0085B", "A" + bad + "B"},
+      {"a stray continuation byte and a bad lead",
+       "A\x80\xff"
+       "B",
+       "A" + bad + bad + "B"},
+      {"overlong", "\xc0\xaf", bad + bad},
+      {"surrogate", "\xed\xa0\x80", bad + bad + bad},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", bad + bad + bad + bad},
+      {"cut short", "A\xe2\x82", "A" + bad + bad},
+      {"a noncharacter XML forbids", "A\uFFFF", "A" + bad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(printable_name(c.bytes), c.shown);
+  }
+}
+
+// A name that fits is written whole; a longer one is cut to the longest head that fits with an
+// ellipsis, at a character's boundary and without blanks before the ellipsis.
+TEST(PictureTitle, ALongNameIsCutToTheWidth) {
+  const std::string named = "Map of the survey by ";
+  std::string words, wide;
+  for (int i = 0; i < 40; ++i)
+    words += "Wolfgang Amadeus ";
+  for (int i = 0; i < 100; ++i)
+    wide += "\u5c71\u7530";
+  const std::string ellipsis = "\u2026";
+  // Room for "Ada " and the ellipsis, and not for the "L" after them.
+  const double to_the_blank = text_width(named + "Ada " + ellipsis, "title") + 1.0;
+  const struct {
+    const char* what;
+    std::string name;
+    double width;
+    std::string expected;  // "" where the properties below are enough
+  } cases[] = {
+      {"short", "Ada Lovelace", 940.0, named + "Ada Lovelace"},
+      {"no name", "", 940.0, "Map of the survey"},
+      {"words", words, 940.0, ""},
+      {"wide letters", wide, 940.0, ""},
+      {"one long word", std::string(500, 'W'), 940.0, ""},
+      {"cut at a blank", "Ada Lovelace", to_the_blank, named + "Ada" + ellipsis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string title = title_with_name("Map of the survey", named, c.name, c.width);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(title, c.expected);
+    }
+    if (c.name.empty()) continue;
+    const std::string whole = named + c.name;
+    if (text_width(whole, "title") <= c.width) {
+      EXPECT_EQ(title, whole);
+      continue;
+    }
+    ASSERT_GE(title.size(), named.size() + ellipsis.size());
+    const std::string head =
+        title.substr(named.size(), title.size() - named.size() - ellipsis.size());
+    EXPECT_EQ(title.substr(title.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(c.name.substr(0, head.size()), head);
+    if (!head.empty()) {
+      EXPECT_NE(head.back(), ' ');
+    }
+    EXPECT_LE(text_width(title, "title"), c.width);
+    // One character more, after the blanks that were dropped, would not fit.
+    std::size_t next = head.size();
+    while (c.name[next] == ' ')
+      ++next;
+    std::size_t length = 1;
+    while (next + length < c.name.size() && (c.name[next + length] & 0xC0) == 0x80)
+      ++length;
+    EXPECT_GT(text_width(named + c.name.substr(0, next + length) + ellipsis, "title"), c.width);
+  }
+}
+
+// The name is in the title of both pictures, and in the document's title, escaped; without a
+// name, or with one that holds nothing printable, the pictures are those of no name at all.
+TEST(PictureTitle, BothPicturesNameTheStudent) {
+  const coords_file file = parse_coords(testing::source_file("docs/student-coords.dat"));
+  ASSERT_FALSE(file.error);
+  const std::string name = "Ada <Lovelace> & \"Co\"";
+  for (const bool function : {false, true}) {
+    SCOPED_TRACE(function ? "--function" : "the map");
+    const auto draw = [&](std::string_view student) {
+      return function ? draw_function(file, function_range{}, student) : draw_map(file, student);
+    };
+    const std::string named = draw(name);
+    const std::vector<testing::svg_element> titles = testing::elements_of(named, "text", "title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].text.substr(titles[0].text.size() - name.size()), name);
+    EXPECT_EQ(testing::elements_of(named, "title").at(0).text, titles[0].text);
+    EXPECT_NE(named.find("&lt;Lovelace&gt; &amp; &quot;Co&quot;"), std::string::npos);
+    EXPECT_EQ(draw(" \t\n"), draw(""));
+    EXPECT_NE(draw(""), named);
+  }
+}
+
 // A location without a place is left off, noted, and the walk passes over it dashed; with its
 // x known it is also left off the plot of f.
 TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
@@ -413,7 +524,8 @@ TEST(SvgNumbers, FixedDecimalsAndNoNegativeZero) {
 picture draw_case(const testing::map_case& c) {
   const coords_file file = parse_coords(c.coords);
   EXPECT_FALSE(file.error) << file.error->problem;
-  return c.function ? function_picture(file, function_range{c.from, c.to}) : map_picture(file);
+  return c.function ? function_picture(file, function_range{c.from, c.to}, c.student)
+                    : map_picture(file, c.student);
 }
 
 // Read back from the SVG alone: no two boxes (texts, markers, arrowheads) overlap, no text sits on
