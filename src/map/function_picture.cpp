@@ -17,6 +17,19 @@ namespace {
 
 constexpr double LEAST_HEIGHT = 600.0;
 constexpr int SAMPLES = 1400;
+// The plot sits under the title and the formula, as wide as the picture allows: its left side at
+// least far enough in for the y tick labels, its right side clear of the picture's edge by more
+// than the margin, so that a label of the last x tick fits.
+constexpr double FORMULA_BASELINE = 54.0;
+constexpr double PLOT_TOP = 80.0;
+constexpr double PLOT_HEIGHT = 400.0;
+constexpr double LEAST_PLOT_LEFT = 90.0;
+constexpr double PLOT_RIGHT_GAP = 50.0;
+constexpr int X_TICKS_WANTED = 10;
+constexpr int Y_TICKS_WANTED = 8;
+// Notes start below the x axis's labels and title, and never above this.
+constexpr double NOTES_TOP = 555.0;
+constexpr double NOTES_BELOW_PLOT = 75.0;
 
 constexpr std::string_view FORMULA =
     "f(x) = 0.0005 e^(\u22120.004 x\u00b2) (5 e^(\u2212x\u00b2) \u2212 1) (x\u2076 \u2212 "
@@ -34,13 +47,13 @@ plot_frame function_frame(function_range range) {
     if (std::isfinite(value)) low = std::min(low, value), high = std::max(high, value);
   }
   // The curve spans exactly the range asked for; round ticks fall inside it.
-  axis_scale x = nice_scale(range.from, range.to, 10);
+  axis_scale x = nice_scale(range.from, range.to, X_TICKS_WANTED);
   x.ticks = ticks_within(range.from, range.to, x.step);
   x.low = range.from;
   x.high = range.to;
-  plot_frame frame{0.0, 80.0, 0.0, 400.0, x, nice_scale(low, high, 8)};
-  frame.left = std::max(90.0, gutter_edge(frame.y));
-  frame.width = PICTURE_WIDTH - 50.0 - frame.left;
+  plot_frame frame{0.0, PLOT_TOP, 0.0, PLOT_HEIGHT, x, nice_scale(low, high, Y_TICKS_WANTED)};
+  frame.left = std::max(LEAST_PLOT_LEFT, gutter_edge(frame.y));
+  frame.width = PICTURE_WIDTH - PLOT_RIGHT_GAP - frame.left;
   return frame;
 }
 
@@ -52,12 +65,14 @@ void draw_curve(svg_document& svg, const plot_frame& frame, function_range range
     const double value = target_function(x);
     points.emplace_back(frame.px(x), std::isfinite(value) ? frame.py(value) : NAN);
   }
-  svg.path(points, "curve");
+  svg.path(points, shape_class::curve);
 }
 
 // Roots closer than their markers' width share one marker and one label.
 constexpr double ROOT_RADIUS = 4.0;
 constexpr double MARKS_APART = 2.0 * ROOT_RADIUS + 6.0;
+// A root label without a free spot goes under its marker, clear of the axis.
+constexpr double CROWDED_ROOT_LABEL_DROP = 16.0;
 
 std::vector<std::vector<double>> marker_groups(const plot_frame& frame,
                                                const std::vector<double>& sorted) {
@@ -92,7 +107,7 @@ box inside(const plot_frame& frame) {
 void draw_root_markers(svg_document& svg, const plot_frame& frame,
                        const std::vector<std::vector<double>>& groups) {
   for (const std::vector<double>& group : groups)
-    svg.circle(middle_px(frame, group), frame.py(0.0), ROOT_RADIUS, "root");
+    svg.circle(middle_px(frame, group), frame.py(0.0), ROOT_RADIUS, shape_class::root);
 }
 
 // Places the labels in the given order; returns how many found no free spot.
@@ -102,10 +117,11 @@ int place_root_labels(svg_document& svg, const plot_frame& frame,
   for (const std::vector<double>& group : groups) {
     const std::string text = joined(group);
     const double x = middle_px(frame, group), y = frame.py(0.0);
-    if (const auto spot = svg.place_near(x, y, ROOT_RADIUS, text, "small", inside(frame))) {
-      svg.place_text(*spot, x, y, ROOT_RADIUS, text, "small");
+    if (const auto spot =
+            svg.place_near(x, y, ROOT_RADIUS, text, text_class::small_print, inside(frame))) {
+      svg.place_text(*spot, x, y, ROOT_RADIUS, text, text_class::small_print);
     } else {
-      svg.text(x, y + 16.0, text, "small", "middle");
+      svg.text(x, y + CROWDED_ROOT_LABEL_DROP, text, text_class::small_print, text_anchor::middle);
       ++crowded;
     }
   }
@@ -147,6 +163,10 @@ constexpr double RING = 7.0;
 // Centres closer than this make the rings' outlines (the stroke reaches a pixel past the radius)
 // touch.
 constexpr double RINGS_APART = 2.0 * (RING + 1.0);
+// The row of rings keeps this far below the frame's top; a ring label without a free spot goes
+// above its ring.
+constexpr double RING_ROW_GAP = 6.0;
+constexpr double CROWDED_RING_LABEL_RISE = 10.0;
 
 struct location_ring {
   double x = 0.0;  // pixels
@@ -181,7 +201,7 @@ std::vector<location_ring> location_rings(const plot_frame& frame, std::vector<p
 }
 
 double ring_row(const plot_frame& frame) {
-  return frame.top + RING + 6.0;
+  return frame.top + RING + RING_ROW_GAP;
 }
 
 std::vector<location_ring> draw_location_rings(svg_document& svg, const plot_frame& frame,
@@ -194,8 +214,8 @@ std::vector<location_ring> draw_location_rings(svg_document& svg, const plot_fra
   const double y = ring_row(frame);
   for (const location_ring& ring : rings) {
     for (const place_group& member : ring.members)
-      svg.guide_line(ring.x, y + RING, frame.px(member.x), frame.py(member.y), "rule");
-    svg.circle(ring.x, y, RING, "mark");
+      svg.guide_line(ring.x, y + RING, frame.px(member.x), frame.py(member.y), shape_class::rule);
+    svg.circle(ring.x, y, RING, shape_class::mark);
   }
   return rings;
 }
@@ -205,10 +225,10 @@ void draw_ring_labels(svg_document& svg, const plot_frame& frame,
   const double y = ring_row(frame);
   for (const location_ring& ring : rings) {
     const std::string text = ring.numbers_text();
-    if (const auto spot = svg.place_near(ring.x, y, RING, text, "head", inside(frame))) {
-      svg.place_text(*spot, ring.x, y, RING, text, "head");
+    if (const auto spot = svg.place_near(ring.x, y, RING, text, text_class::head, inside(frame))) {
+      svg.place_text(*spot, ring.x, y, RING, text, text_class::head);
     } else {
-      svg.text(ring.x, y - 10.0, text, "head", "middle");
+      svg.text(ring.x, y - CROWDED_RING_LABEL_RISE, text, text_class::head, text_anchor::middle);
     }
   }
 }
@@ -253,7 +273,7 @@ picture function_picture(const coords_file& survey, function_range range,
       titled_picture(title_with_name("The target function f and its real roots",
                                      "The target function f and its real roots, surveyed by ",
                                      student, TITLE_WIDTH),
-                     {{54.0, std::string(FORMULA)}});
+                     {{FORMULA_BASELINE, std::string(FORMULA)}});
   draw_axes(svg, frame, "x", "f(x)");
   draw_curve(svg, frame, range);
   // Every marker and rule before any label, so that the labels keep clear of all of them.
@@ -262,7 +282,7 @@ picture function_picture(const coords_file& survey, function_range range,
   const std::vector<location_ring> rings = draw_location_rings(svg, frame, survey);
   draw_root_labels(svg, frame, roots);
   draw_ring_labels(svg, frame, rings);
-  const double notes_top = std::max(555.0, frame.bottom() + 75.0);
+  const double notes_top = std::max(NOTES_TOP, frame.bottom() + NOTES_BELOW_PLOT);
   return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, PICTURE_MARGIN, notes_top, notes)));
 }
 

@@ -82,15 +82,16 @@ std::string title_with_name(std::string_view title, std::string_view named, std:
   const std::string shown = printable_name(name);
   if (shown.empty()) return std::string(title);
   const std::string whole = std::string(named) + shown;
-  if (text_width(whole, "title") <= width) return whole;
+  if (text_width(whole, text_class::title) <= width) return whole;
   // Widths add up character by character, so the longest head that fits is found in one pass.
-  const double room = width - text_width(named, "title") - text_width(ELLIPSIS, "title");
+  const double room =
+      width - text_width(named, text_class::title) - text_width(ELLIPSIS, text_class::title);
   double used = 0.0;
   std::size_t kept = 0;
   while (kept < shown.size()) {
     std::size_t length = 0;
     next_character(std::string_view(shown).substr(kept), length);
-    const double next = text_width(std::string_view(shown).substr(kept, length), "title");
+    const double next = text_width(std::string_view(shown).substr(kept, length), text_class::title);
     if (used + next > room) break;
     used += next;
     kept += length;

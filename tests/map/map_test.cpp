@@ -407,7 +407,7 @@ TEST(PictureTitle, ALongNameIsCutToTheWidth) {
     wide += "\u5c71\u7530";
   const std::string ellipsis = "\u2026";
   // Room for "Ada " and the ellipsis, and not for the "L" after them.
-  const double to_the_blank = text_width(named + "Ada " + ellipsis, "title") + 1.0;
+  const double to_the_blank = text_width(named + "Ada " + ellipsis, text_class::title) + 1.0;
   const struct {
     const char* what;
     std::string name;
@@ -429,7 +429,7 @@ TEST(PictureTitle, ALongNameIsCutToTheWidth) {
     }
     if (c.name.empty()) continue;
     const std::string whole = named + c.name;
-    if (text_width(whole, "title") <= c.width) {
+    if (text_width(whole, text_class::title) <= c.width) {
       EXPECT_EQ(title, whole);
       continue;
     }
@@ -441,7 +441,7 @@ TEST(PictureTitle, ALongNameIsCutToTheWidth) {
     if (!head.empty()) {
       EXPECT_NE(head.back(), ' ');
     }
-    EXPECT_LE(text_width(title, "title"), c.width);
+    EXPECT_LE(text_width(title, text_class::title), c.width);
     // One character more, after the blanks that were dropped, would not fit.
     std::size_t next = head.size();
     while (c.name[next] == ' ')
@@ -449,7 +449,8 @@ TEST(PictureTitle, ALongNameIsCutToTheWidth) {
     std::size_t length = 1;
     while (next + length < c.name.size() && (c.name[next + length] & 0xC0) == 0x80)
       ++length;
-    EXPECT_GT(text_width(named + c.name.substr(0, next + length) + ellipsis, "title"), c.width);
+    EXPECT_GT(text_width(named + c.name.substr(0, next + length) + ellipsis, text_class::title),
+              c.width);
   }
 }
 
@@ -465,7 +466,8 @@ TEST(PictureTitle, BothPicturesNameTheStudent) {
       return function ? draw_function(file, function_range{}, student) : draw_map(file, student);
     };
     const std::string named = draw(name);
-    const std::vector<testing::svg_element> titles = testing::elements_of(named, "text", "title");
+    const std::vector<testing::svg_element> titles =
+        testing::elements_of(named, "text", "title");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0].text.substr(titles[0].text.size() - name.size()), name);
     EXPECT_EQ(testing::elements_of(named, "title").at(0).text, titles[0].text);
@@ -639,6 +641,26 @@ TEST(TextMetrics, WidthsFollowTheFont) {
   EXPECT_EQ(text_width("a\u2212b", 12.0, false), text_width("a", 12.0, false) +
                                                      text_width("\u2212", 12.0, false) +
                                                      text_width("b", 12.0, false));
+}
+
+// The writer writes the theme it is given: its style sheet, its classes, its measures.
+TEST(Theme, APictureIsDrawnInTheThemeItIsGiven) {
+  theme look = PICTURE_THEME;
+  look.texts[static_cast<std::size_t>(text_class::note)].fill = "#00f";
+  look.texts[static_cast<std::size_t>(text_class::title)].size = 36.0;
+  look.shapes[static_cast<std::size_t>(shape_class::rule)].name = "line-rule";
+  svg_document svg(200.0, "a theme", look);
+  svg.text(10.0, 20.0, "a note", text_class::note);
+  svg.line(0.0, 0.0, 10.0, 10.0, shape_class::rule);
+  EXPECT_EQ(
+      svg.text_width("Title", text_class::title),
+      2.0 * svg_document(200.0, "the picture's theme").text_width("Title", text_class::title));
+  const std::string written = svg.finish(50.0).svg;
+  for (const char* part : {".note{font-size:12px;fill:#00f}", ".title{font-size:36px;",
+                           "<text class=\"note\" x=\"10.00\"", "<line class=\"line-rule\"",
+                           ".line-rule{stroke:#bbb;"}) {
+    EXPECT_NE(written.find(part), std::string::npos) << part;
+  }
 }
 
 class ReplaceFile : public ::testing::Test {

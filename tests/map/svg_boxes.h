@@ -75,9 +75,9 @@ inline std::vector<line_part> path_parts(const std::string& d) {
 
 inline area text_area(const tinyxml2::XMLElement& element) {
   const std::string content = element.GetText() ? element.GetText() : "";
-  const std::string style = attribute(element, "class");
-  const double size = font_size(style);
-  const double width = text_width(content, size, bold(style));
+  const text_style& style = PICTURE_THEME.named(attribute(element, "class"));
+  const double size = PICTURE_THEME.font_size(style.kind);
+  const double width = text_width(content, size, style.bold);
   const std::string transform = attribute(element, "transform");
   if (!transform.empty()) {
     double x = 0.0, y = 0.0;
