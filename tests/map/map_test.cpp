@@ -466,8 +466,7 @@ TEST(PictureTitle, BothPicturesNameTheStudent) {
       return function ? draw_function(file, function_range{}, student) : draw_map(file, student);
     };
     const std::string named = draw(name);
-    const std::vector<testing::svg_element> titles =
-        testing::elements_of(named, "text", "title");
+    const std::vector<testing::svg_element> titles = testing::elements_of(named, "text", "title");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0].text.substr(titles[0].text.size() - name.size()), name);
     EXPECT_EQ(testing::elements_of(named, "title").at(0).text, titles[0].text);
