@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "map/picture_notes.h"
+#include "map/picture_title.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 #include "map/target_function.h"
@@ -16,6 +17,19 @@ namespace {
 
 constexpr double LEAST_HEIGHT = 600.0;
 constexpr int SAMPLES = 1400;
+// The plot sits under the title and the formula, as wide as the picture allows: its left side at
+// least far enough in for the y tick labels, its right side clear of the picture's edge by more
+// than the margin, so that a label of the last x tick fits.
+constexpr double FORMULA_BASELINE = 54.0;
+constexpr double PLOT_TOP = 80.0;
+constexpr double PLOT_HEIGHT = 400.0;
+constexpr double LEAST_PLOT_LEFT = 90.0;
+constexpr double PLOT_RIGHT_GAP = 50.0;
+constexpr int X_TICKS_WANTED = 10;
+constexpr int Y_TICKS_WANTED = 8;
+// Notes start below the x axis's labels and title, and never above this.
+constexpr double NOTES_TOP = 555.0;
+constexpr double NOTES_BELOW_PLOT = 75.0;
 
 constexpr std::string_view FORMULA =
     "f(x) = 0.0005 e^(\u22120.004 x\u00b2) (5 e^(\u2212x\u00b2) \u2212 1) (x\u2076 \u2212 "
@@ -33,13 +47,13 @@ plot_frame function_frame(function_range range) {
     if (std::isfinite(value)) low = std::min(low, value), high = std::max(high, value);
   }
   // The curve spans exactly the range asked for; round ticks fall inside it.
-  axis_scale x = nice_scale(range.from, range.to, 10);
-  std::erase_if(x.ticks, [&](double tick) { return tick < range.from || tick > range.to; });
+  axis_scale x = nice_scale(range.from, range.to, X_TICKS_WANTED);
+  x.ticks = ticks_within(range.from, range.to, x.step);
   x.low = range.from;
   x.high = range.to;
-  plot_frame frame{0.0, 80.0, 0.0, 400.0, x, nice_scale(low, high, 8)};
-  frame.left = std::max(90.0, gutter_edge(frame.y));
-  frame.width = PICTURE_WIDTH - 50.0 - frame.left;
+  plot_frame frame{0.0, PLOT_TOP, 0.0, PLOT_HEIGHT, x, nice_scale(low, high, Y_TICKS_WANTED)};
+  frame.left = std::max(LEAST_PLOT_LEFT, gutter_edge(frame.y));
+  frame.width = PICTURE_WIDTH - PLOT_RIGHT_GAP - frame.left;
   return frame;
 }
 
@@ -51,12 +65,14 @@ void draw_curve(svg_document& svg, const plot_frame& frame, function_range range
     const double value = target_function(x);
     points.emplace_back(frame.px(x), std::isfinite(value) ? frame.py(value) : NAN);
   }
-  svg.path(points, "curve");
+  svg.path(points, shape_class::curve);
 }
 
 // Roots closer than their markers' width share one marker and one label.
 constexpr double ROOT_RADIUS = 4.0;
 constexpr double MARKS_APART = 2.0 * ROOT_RADIUS + 6.0;
+// A root label without a free spot goes under its marker, clear of the axis.
+constexpr double CROWDED_ROOT_LABEL_DROP = 16.0;
 
 std::vector<std::vector<double>> marker_groups(const plot_frame& frame,
                                                const std::vector<double>& sorted) {
@@ -91,7 +107,7 @@ box inside(const plot_frame& frame) {
 void draw_root_markers(svg_document& svg, const plot_frame& frame,
                        const std::vector<std::vector<double>>& groups) {
   for (const std::vector<double>& group : groups)
-    svg.circle(middle_px(frame, group), frame.py(0.0), ROOT_RADIUS, "root");
+    svg.circle(middle_px(frame, group), frame.py(0.0), ROOT_RADIUS, shape_class::root);
 }
 
 // Places the labels in the given order; returns how many found no free spot.
@@ -101,10 +117,11 @@ int place_root_labels(svg_document& svg, const plot_frame& frame,
   for (const std::vector<double>& group : groups) {
     const std::string text = joined(group);
     const double x = middle_px(frame, group), y = frame.py(0.0);
-    if (const auto spot = svg.place_near(x, y, ROOT_RADIUS, text, "small", inside(frame))) {
-      svg.place_text(*spot, x, y, ROOT_RADIUS, text, "small");
+    if (const auto spot =
+            svg.place_near(x, y, ROOT_RADIUS, text, text_class::small_print, inside(frame))) {
+      svg.place_text(*spot, x, y, ROOT_RADIUS, text, text_class::small_print);
     } else {
-      svg.text(x, y + 16.0, text, "small", "middle");
+      svg.text(x, y + CROWDED_ROOT_LABEL_DROP, text, text_class::small_print, text_anchor::middle);
       ++crowded;
     }
   }
@@ -139,49 +156,79 @@ bool drawable(const plot_frame& frame, const place_group& group) {
 }
 
 // A location is a ring in a row along the top of the frame with a rule down to the curve at its
-// x, so that a location at a root does not hide the root's marker; locations too close to tell
-// apart share a ring, labelled with their numbers.
+// x, so that a location at a root does not hide the root's marker. Locations whose rings would
+// overlap share one ring, labelled with their numbers, midway between the outermost of them, with
+// a rule from it to each; every other ring stays at its own x.
 constexpr double RING = 7.0;
+// Centres closer than this make the rings' outlines (the stroke reaches a pixel past the radius)
+// touch.
+constexpr double RINGS_APART = 2.0 * (RING + 1.0);
+// The row of rings keeps this far below the frame's top; a ring label without a free spot goes
+// above its ring.
+constexpr double RING_ROW_GAP = 6.0;
+constexpr double CROWDED_RING_LABEL_RISE = 10.0;
 
-std::vector<place_group> draw_location_rings(svg_document& svg, const plot_frame& frame,
-                                             const coords_file& survey) {
+struct location_ring {
+  double x = 0.0;  // pixels
+  std::vector<place_group> members;
+  std::string numbers_text() const {
+    place_group all;
+    for (const place_group& member : members)
+      all.numbers.insert(all.numbers.end(), member.numbers.begin(), member.numbers.end());
+    std::sort(all.numbers.begin(), all.numbers.end());
+    return all.numbers_text();
+  }
+};
+
+// From left to right, a location joins the ring before it when its own ring would overlap that
+// ring where it is drawn.
+std::vector<location_ring> location_rings(const plot_frame& frame, std::vector<place_group> shown) {
+  // Stable: places at one x keep the file's order, whichever standard library sorts them.
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const place_group& a, const place_group& b) { return a.x < b.x; });
+  std::vector<location_ring> rings;
+  for (const place_group& group : shown) {
+    const double x = frame.px(group.x);
+    if (rings.empty() || x - rings.back().x >= RINGS_APART) {
+      rings.push_back(location_ring{x, {group}});
+      continue;
+    }
+    location_ring& ring = rings.back();
+    ring.members.push_back(group);
+    ring.x = (frame.px(ring.members.front().x) + x) / 2.0;
+  }
+  return rings;
+}
+
+double ring_row(const plot_frame& frame) {
+  return frame.top + RING + RING_ROW_GAP;
+}
+
+std::vector<location_ring> draw_location_rings(svg_document& svg, const plot_frame& frame,
+                                               const coords_file& survey) {
   std::vector<place_group> shown;
   for (const place_group& group : group_places(survey.locations, has_x, f_at_x)) {
     if (drawable(frame, group)) shown.push_back(group);
   }
-  // Stable: places at one x keep the file's order, whichever standard library sorts them.
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const place_group& a, const place_group& b) { return a.x < b.x; });
-  std::vector<place_group> rings;
-  for (const place_group& group : shown) {
-    const bool near =
-        !rings.empty() && frame.px(group.x) - frame.px(rings.back().x) < 2.0 * RING + 4.0;
-    if (near) {
-      rings.back().numbers.insert(rings.back().numbers.end(), group.numbers.begin(),
-                                  group.numbers.end());
-    } else {
-      rings.push_back(group);
-    }
-  }
-  const double y = frame.top + RING + 6.0;
-  for (place_group& ring : rings) {
-    std::sort(ring.numbers.begin(), ring.numbers.end());
-    svg.guide_line(frame.px(ring.x), y + RING, frame.px(ring.x), frame.py(ring.y), "rule");
-    svg.circle(frame.px(ring.x), y, RING, "mark");
+  const std::vector<location_ring> rings = location_rings(frame, shown);
+  const double y = ring_row(frame);
+  for (const location_ring& ring : rings) {
+    for (const place_group& member : ring.members)
+      svg.guide_line(ring.x, y + RING, frame.px(member.x), frame.py(member.y), shape_class::rule);
+    svg.circle(ring.x, y, RING, shape_class::mark);
   }
   return rings;
 }
 
 void draw_ring_labels(svg_document& svg, const plot_frame& frame,
-                      const std::vector<place_group>& rings) {
-  const double y = frame.top + RING + 6.0;
-  for (const place_group& ring : rings) {
-    const double x = frame.px(ring.x);
+                      const std::vector<location_ring>& rings) {
+  const double y = ring_row(frame);
+  for (const location_ring& ring : rings) {
     const std::string text = ring.numbers_text();
-    if (const auto spot = svg.place_near(x, y, RING, text, "head", inside(frame))) {
-      svg.place_text(*spot, x, y, RING, text, "head");
+    if (const auto spot = svg.place_near(ring.x, y, RING, text, text_class::head, inside(frame))) {
+      svg.place_text(*spot, ring.x, y, RING, text, text_class::head);
     } else {
-      svg.text(x, y - 10.0, text, "head", "middle");
+      svg.text(ring.x, y - CROWDED_RING_LABEL_RISE, text, text_class::head, text_anchor::middle);
     }
   }
 }
@@ -219,13 +266,18 @@ std::vector<double> roots_inside(const plot_frame& frame) {
 
 }  // namespace
 
-picture function_picture(const coords_file& survey, function_range range, roots_shown shown) {
+picture function_picture(const coords_file& survey, function_range range, roots_shown shown,
+                         std::string_view student) {
   const plot_frame frame = function_frame(range);
   const std::vector<std::string> notes = function_notes(frame, survey, shown);
-  svg_document svg =
-      titled_picture(shown == roots_shown::marked ? "The target function f and its real roots"
-                                                  : "The target function f",
-                     {{54.0, std::string(FORMULA)}});
+  svg_document svg = titled_picture(
+      shown == roots_shown::marked
+          ? title_with_name("The target function f and its real roots",
+                            "The target function f and its real roots, surveyed by ", student,
+                            TITLE_WIDTH)
+          : title_with_name("The target function f", "The target function f, surveyed by ", student,
+                            TITLE_WIDTH),
+      {{FORMULA_BASELINE, std::string(FORMULA)}});
   draw_axes(svg, frame, "x", "f(x)");
   draw_curve(svg, frame, range);
   // Every marker and rule before any label, so that the labels keep clear of all of them.
@@ -233,15 +285,16 @@ picture function_picture(const coords_file& survey, function_range range, roots_
                                                      ? marker_groups(frame, roots_inside(frame))
                                                      : std::vector<std::vector<double>>{};
   draw_root_markers(svg, frame, roots);
-  const std::vector<place_group> rings = draw_location_rings(svg, frame, survey);
+  const std::vector<location_ring> rings = draw_location_rings(svg, frame, survey);
   draw_root_labels(svg, frame, roots);
   draw_ring_labels(svg, frame, rings);
-  const double notes_top = std::max(555.0, frame.bottom() + 75.0);
+  const double notes_top = std::max(NOTES_TOP, frame.bottom() + NOTES_BELOW_PLOT);
   return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, PICTURE_MARGIN, notes_top, notes)));
 }
 
-std::string draw_function(const coords_file& survey, function_range range, roots_shown roots) {
-  return function_picture(survey, range, roots).svg;
+std::string draw_function(const coords_file& survey, function_range range, roots_shown roots,
+                          std::string_view student) {
+  return function_picture(survey, range, roots, student).svg;
 }
 
 }  // namespace survey_map

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "map/coords_file.h"
 #include "map/svg_document.h"
@@ -17,13 +18,13 @@ struct function_range {
 // survey may hold no location; then only the curve and its roots are drawn. Without roots the
 // picture marks, labels and lists none of them: the graph for a sheet that must not give the
 // answers away. The picture comes with the boxes and lines it drew, for checking that nothing
-// collides.
+// collides. student, when it holds anything printable, is named in the title.
 enum class roots_shown { marked, hidden };
 
 picture function_picture(const coords_file& survey, function_range range,
-                         roots_shown roots = roots_shown::marked);
+                         roots_shown roots = roots_shown::marked, std::string_view student = {});
 
 std::string draw_function(const coords_file& survey, function_range range,
-                          roots_shown roots = roots_shown::marked);
+                          roots_shown roots = roots_shown::marked, std::string_view student = {});
 
 }  // namespace survey_map

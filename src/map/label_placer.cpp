@@ -9,13 +9,13 @@
 namespace survey_map {
 
 std::optional<placement> place_near(const obstacle_index& drawn, double width, double x, double y,
-                                    double radius, std::string_view content,
-                                    std::string_view style_class, const box& region) {
+                                    double radius, std::string_view content, text_class style,
+                                    const box& region, const theme& look) {
   constexpr double RINGS[] = {3.0, 8.0, 16.0, 28.0, 44.0, 64.0, 90.0, 120.0, 160.0, 220.0};
   constexpr int DIRECTIONS = 16;
   constexpr double PI = 3.14159265358979323846;
-  const double text_wide = text_width(content, style_class);
-  const double size = font_size(style_class);
+  const double text_wide = text_width(content, style, look);
+  const double size = look.font_size(style);
   const double height = (ASCENT + DESCENT) * size;
   for (double ring : RINGS) {
     for (int k = 0; k < DIRECTIONS; ++k) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "map/obstacle_index.h"
+#include "map/text_styles.h"
 
 namespace survey_map {
 
@@ -20,8 +21,8 @@ struct placement {
 // ever farther from the point (whose marker has the given radius); nothing when region holds no
 // free spot.
 std::optional<placement> place_near(const obstacle_index& drawn, double width, double x, double y,
-                                    double radius, std::string_view content,
-                                    std::string_view style_class, const box& region);
+                                    double radius, std::string_view content, text_class style,
+                                    const box& region, const theme& look = PICTURE_THEME);
 
 // The leader of a moved label: from the marker's edge to the text's box.
 segment leader_line(const placement& spot, double x, double y, double radius);

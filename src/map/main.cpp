@@ -26,6 +26,7 @@ struct options {
   std::string output;
   bool function = false;
   bool without_roots = false;
+  std::string name;
   survey_map::function_range range;
 };
 
@@ -101,6 +102,8 @@ void declare(CLI::App& app, options& opt) {
                option_text("with --function, leave the roots unmarked and unnamed (a graph "
                            "for students, who are to find them)"))
       ->needs(function);
+  app.add_option("--name", opt.name,
+                 option_text("the student's name, written in the picture's title"));
   app.set_version_flag("--version", "survey-map " SURVEY_MAP_VERSION);
 }
 
@@ -179,10 +182,9 @@ int main(int argc, char** argv) {
   }
   survey_map::coords_file survey;
   if (const int status = load(opt.input, survey); status != 0) return status;
-  return write_picture(
-      opt.output,
-      opt.function ? survey_map::draw_function(survey, opt.range,
-                                               opt.without_roots ? survey_map::roots_shown::hidden
-                                                                 : survey_map::roots_shown::marked)
-                   : survey_map::draw_map(survey));
+  const auto roots =
+      opt.without_roots ? survey_map::roots_shown::hidden : survey_map::roots_shown::marked;
+  return write_picture(opt.output,
+                       opt.function ? survey_map::draw_function(survey, opt.range, roots, opt.name)
+                                    : survey_map::draw_map(survey, opt.name));
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "map/picture_notes.h"
+#include "map/picture_title.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 
@@ -236,7 +237,7 @@ void draw_walk(svg_document& svg, const std::vector<leg>& walk) {
     const double start = (radius_of(*l.from) + 2.0) / length;
     const double end = 1.0 - (radius_of(*l.to) + 2.0) / length;
     svg.path_line(l.from->x + dx * start, l.from->y + dy * start, l.from->x + dx * end,
-                  l.from->y + dy * end, l.passed_over ? "gap" : "walk");
+                  l.from->y + dy * end, l.passed_over ? shape_class::gap : shape_class::walk);
   }
   // The arrowhead goes next to the point reached, or back along the leg where another is there.
   for (const leg& l : walk) {
@@ -262,11 +263,11 @@ void draw_labels(svg_document& svg, const panel& view, const std::vector<place_g
   for (const mark& m : view.marks) {
     const std::string text = mark_label(groups, m);
     const std::optional<placement> spot =
-        svg.place_near(m.x, m.y, radius_of(m), text, "head", view.region);
+        svg.place_near(m.x, m.y, radius_of(m), text, text_class::head, view.region);
     if (spot) {
-      svg.place_text(*spot, m.x, m.y, radius_of(m), text, "head");
+      svg.place_text(*spot, m.x, m.y, radius_of(m), text, text_class::head);
     } else {
-      svg.text(m.x + radius_of(m) + 3.0, m.y - 3.0, text, "head");
+      svg.text(m.x + radius_of(m) + 3.0, m.y - 3.0, text, text_class::head);
     }
   }
 }
@@ -282,11 +283,11 @@ int decimals_apart(double low, double high) {
 void draw_inset_frame(svg_document& svg, const panel& inset,
                       const std::vector<place_group>& groups) {
   const box& r = inset.region;
-  svg.rect(r, "inset");
+  svg.rect(r, shape_class::inset);
   svg.text(
       r.left, r.top - 34.0,
       "Inset " + std::string(1, inset.letter) + ": locations " + numbers_of(groups, inset.groups),
-      "head");
+      text_class::head);
   double x_low = HUGE_VAL, x_high = -HUGE_VAL, y_low = HUGE_VAL, y_high = -HUGE_VAL;
   for (std::size_t g : inset.groups) {
     x_low = std::min(x_low, groups[g].x), x_high = std::max(x_high, groups[g].x);
@@ -294,16 +295,16 @@ void draw_inset_frame(svg_document& svg, const panel& inset,
   }
   const int dx = decimals_apart(x_low, x_high), dy = decimals_apart(y_low, y_high);
   svg.text(r.left, r.top - 20.0, "x from " + readable(x_low, dx) + " to " + readable(x_high, dx),
-           "small");
+           text_class::small_print);
   svg.text(r.left, r.top - 6.0, "y from " + readable(y_low, dy) + " to " + readable(y_high, dy),
-           "small");
+           text_class::small_print);
 }
 
 void draw_panel(svg_document& svg, const panel& view, const std::vector<place_group>& groups,
                 const std::vector<location>& locations) {
   if (view.letter != 0) draw_inset_frame(svg, view, groups);
   for (const mark& m : view.marks)
-    svg.circle(m.x, m.y, radius_of(m), m.inset != 0 ? "cluster" : "point");
+    svg.circle(m.x, m.y, radius_of(m), m.inset != 0 ? shape_class::cluster : shape_class::point);
   draw_walk(svg, legs(view, groups, locations));
   draw_labels(svg, view, groups);
 }
@@ -336,13 +337,14 @@ void draw_missing(svg_document& svg, const plot_frame& frame, const location& pl
   double x = 0.0, y = 0.0;
   if (x_known) {
     x = frame.px(place.x), y = frame.top + 12.0;
-    svg.guide_line(x, frame.top, x, frame.bottom(), "missing");
+    svg.guide_line(x, frame.top, x, frame.bottom(), shape_class::missing);
   } else {
     x = frame.left + 60.0, y = frame.py(place.y);
-    svg.guide_line(frame.left, y, frame.right(), y, "missing");
+    svg.guide_line(frame.left, y, frame.right(), y, shape_class::missing);
   }
-  if (const std::optional<placement> spot = svg.place_near(x, y, 0.0, label, "note", region)) {
-    svg.text(spot->x, spot->baseline, label, "note", "middle");
+  if (const std::optional<placement> spot =
+          svg.place_near(x, y, 0.0, label, text_class::note, region)) {
+    svg.text(spot->x, spot->baseline, label, text_class::note, text_anchor::middle);
   }
 }
 
@@ -362,33 +364,33 @@ double draw_table(svg_document& svg, const std::vector<location>& locations, dou
   std::vector<double> widths(rows[0].size(), 0.0);
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < row.size(); ++c)
-      widths[c] = std::max(widths[c], svg_document::text_width(row[c], "head"));
+      widths[c] = std::max(widths[c], svg.text_width(row[c], text_class::head));
   }
   double y = top;
-  svg.text(PICTURE_MARGIN, y, "Coordinates and walking directions", "head");
+  svg.text(PICTURE_MARGIN, y, "Coordinates and walking directions", text_class::head);
   y += ROW;
   for (std::size_t r = 0; r < rows.size(); ++r, y += ROW) {
     double x = PICTURE_MARGIN;
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      svg.text(x, y, rows[r][c], r == 0 ? "head" : "");
+      svg.text(x, y, rows[r][c], r == 0 ? text_class::head : text_class::plain);
       x += widths[c] + COLUMN_GAP;
     }
-    if (r == 0) svg.line(PICTURE_MARGIN, y + 6.0, x - COLUMN_GAP, y + 6.0, "rule");
+    if (r == 0) svg.line(PICTURE_MARGIN, y + 6.0, x - COLUMN_GAP, y + 6.0, shape_class::rule);
   }
-  svg.text(PICTURE_MARGIN, y + 4.0, "One unit of x or y is 30 miles.", "small");
+  svg.text(PICTURE_MARGIN, y + 4.0, "One unit of x or y is 30 miles.", text_class::small_print);
   return y + 2.0 * ROW;
 }
 
 }  // namespace
 
-picture map_picture(const coords_file& survey) {
+picture map_picture(const coords_file& survey, std::string_view student) {
   const std::vector<location>& locations = survey.locations;
   std::vector<std::string> notes = {completeness_note(survey)};
   for (const location& place : locations) {
     if (!has_place(place)) notes.push_back(missing_note(place));
   }
   svg_document svg = titled_picture(
-      "Map of the survey",
+      title_with_name("Map of the survey", "Map of the survey by ", student, TITLE_WIDTH),
       {{52.0, std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
                   " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 "
                   "secant|."},
@@ -413,8 +415,8 @@ picture map_picture(const coords_file& survey) {
   return svg.finish(y);
 }
 
-std::string draw_map(const coords_file& survey) {
-  return map_picture(survey).svg;
+std::string draw_map(const coords_file& survey, std::string_view student) {
+  return map_picture(survey, student).svg;
 }
 
 }  // namespace survey_map

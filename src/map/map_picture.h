@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "map/coords_file.h"
 #include "map/svg_document.h"
@@ -11,8 +12,9 @@
 namespace survey_map {
 
 // The picture with the boxes and lines it drew, for checking that nothing collides.
-picture map_picture(const coords_file& survey);
+// student, when it holds anything printable, is named in the title.
+picture map_picture(const coords_file& survey, std::string_view student = {});
 
-std::string draw_map(const coords_file& survey);
+std::string draw_map(const coords_file& survey, std::string_view student = {});
 
 }  // namespace survey_map

@@ -44,7 +44,7 @@ std::string completeness_note(const coords_file& survey) {
 double write_notes(svg_document& svg, double x, double y, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) {
     if (note.empty()) continue;
-    svg.text(x, y, note, "note");
+    svg.text(x, y, note, text_class::note);
     y += 18.0;
   }
   return y;

@@ -22,6 +22,21 @@ double round_step(double rough) {
   return 10.0 * power;
 }
 
+// A step below 1 is a whole fraction 1/inc of a unit (inc is 2, 5, 10, 20, ...). Ticks are
+// i / inc and their indices come from multiplying by inc: both round once, so a tick that is a
+// short decimal (0.3) is the double of that decimal and the ends of a range that are ticks are
+// found, where i * step and x / step gather the step's own rounding error (6 * 0.05 > 0.3).
+// Beyond the double's range of 1 / step, i * step is all there is.
+struct tick_grid {
+  double step;
+  double inc;
+
+  explicit tick_grid(double s) : step(s), inc(std::round(1.0 / s)) {}
+  bool fractional() const { return step < 1.0 && std::isfinite(inc) && inc > 0.0; }
+  double index(double value) const { return fractional() ? value * inc : value / step; }
+  double value(double i) const { return fractional() ? i / inc : i * step; }
+};
+
 }  // namespace
 
 axis_scale nice_scale(double low, double high, int wanted_ticks) {
@@ -34,16 +49,27 @@ axis_scale nice_scale(double low, double high, int wanted_ticks) {
   }
   axis_scale scale;
   scale.step = round_step(high / wanted_ticks - low / wanted_ticks);
-  const double first = std::floor(low / scale.step);
-  const double last = std::ceil(high / scale.step);
-  scale.low = first * scale.step;
-  scale.high = last * scale.step;
+  const tick_grid grid(scale.step);
+  const double first = std::floor(grid.index(low));
+  const double last = std::ceil(grid.index(high));
+  scale.low = grid.value(first);
+  scale.high = grid.value(last);
   scale.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(scale.step))));
-  // Counted from whole multiples, so the labels carry no accumulated rounding.
   const double intervals = std::min(last - first, static_cast<double>(MOST_TICKS));
   for (int k = 0; k <= static_cast<int>(intervals); ++k)
-    scale.ticks.push_back((first + k) * scale.step);
+    scale.ticks.push_back(grid.value(first + k));
   return scale;
+}
+
+std::vector<double> ticks_within(double start, double stop, double step) {
+  const tick_grid grid(step);
+  const double first = std::ceil(grid.index(start));
+  const double last = std::floor(grid.index(stop));
+  std::vector<double> ticks;
+  for (int k = 0; k <= static_cast<int>(std::min(last - first, static_cast<double>(MOST_TICKS)));
+       ++k)
+    ticks.push_back(grid.value(first + k));
+  return ticks;
 }
 
 double plot_frame::px(double value) const {
@@ -58,9 +84,9 @@ namespace {
 
 void draw_grid_line(svg_document& svg, double x1, double y1, double x2, double y2, bool zero) {
   if (zero) {
-    svg.guide_line(x1, y1, x2, y2, "zero");
+    svg.guide_line(x1, y1, x2, y2, shape_class::zero);
   } else {
-    svg.line(x1, y1, x2, y2, "grid");
+    svg.line(x1, y1, x2, y2, shape_class::grid);
   }
 }
 
@@ -69,7 +95,7 @@ void draw_grid_line(svg_document& svg, double x1, double y1, double x2, double y
 double widest_tick_label(const axis_scale& scale) {
   double widest = 0.0;
   for (double tick : scale.ticks)
-    widest = std::max(widest, svg_document::text_width(readable(tick, scale.decimals), "small"));
+    widest = std::max(widest, text_width(readable(tick, scale.decimals), text_class::small_print));
   return widest;
 }
 
@@ -80,9 +106,9 @@ double gutter_edge(const axis_scale& y) {
 svg_document titled_picture(std::string_view title,
                             const std::vector<std::pair<double, std::string>>& subtitles) {
   svg_document svg(PICTURE_WIDTH, title);
-  svg.text(PICTURE_MARGIN, 32.0, title, "title");
+  svg.text(PICTURE_MARGIN, 32.0, title, text_class::title);
   for (const auto& [baseline, line] : subtitles)
-    svg.text(PICTURE_MARGIN, baseline, line, "subtitle");
+    svg.text(PICTURE_MARGIN, baseline, line, text_class::subtitle);
   return svg;
 }
 
@@ -95,27 +121,30 @@ void draw_axes(svg_document& svg, const plot_frame& frame, std::string_view x_ti
   for (double tick : frame.x.ticks) {
     const double x = frame.px(tick);
     draw_grid_line(svg, x, frame.top, x, frame.bottom(), tick == 0.0);
-    svg.line(x, frame.bottom(), x, frame.bottom() + 5.0, "tick");
+    svg.line(x, frame.bottom(), x, frame.bottom() + 5.0, shape_class::tick);
     const std::string label = readable(tick, frame.x.decimals);
-    if (svg.clear(svg_document::text_box(x, frame.bottom() + 18.0, label, "small", "middle"),
+    if (svg.clear(svg.text_box(x, frame.bottom() + 18.0, label, text_class::small_print,
+                               text_anchor::middle),
                   anywhere)) {
-      svg.text(x, frame.bottom() + 18.0, label, "small", "middle");
+      svg.text(x, frame.bottom() + 18.0, label, text_class::small_print, text_anchor::middle);
     }
   }
   for (double tick : frame.y.ticks) {
     const double y = frame.py(tick);
     draw_grid_line(svg, frame.left, y, frame.right(), y, tick == 0.0);
-    svg.line(frame.left - 5.0, y, frame.left, y, "tick");
+    svg.line(frame.left - 5.0, y, frame.left, y, shape_class::tick);
     const std::string label = readable(tick, frame.y.decimals);
-    if (svg.clear(svg_document::text_box(frame.left - 8.0, y + 4.0, label, "small", "end"),
+    if (svg.clear(svg.text_box(frame.left - 8.0, y + 4.0, label, text_class::small_print,
+                               text_anchor::end),
                   anywhere)) {
-      svg.text(frame.left - 8.0, y + 4.0, label, "small", "end");
+      svg.text(frame.left - 8.0, y + 4.0, label, text_class::small_print, text_anchor::end);
     }
   }
-  svg.guide_rect(box{frame.left, frame.top, frame.right(), frame.bottom()}, "frame");
-  svg.text(frame.left + frame.width / 2.0, frame.bottom() + 38.0, x_title, "", "middle");
+  svg.guide_rect(box{frame.left, frame.top, frame.right(), frame.bottom()}, shape_class::frame);
+  svg.text(frame.left + frame.width / 2.0, frame.bottom() + 38.0, x_title, text_class::plain,
+           text_anchor::middle);
   svg.rotated_text(frame.left - 8.0 - widest_tick_label(frame.y) - 8.0,
-                   frame.top + frame.height / 2.0, y_title, "");
+                   frame.top + frame.height / 2.0, y_title, text_class::plain);
 }
 
 }  // namespace survey_map

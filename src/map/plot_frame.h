@@ -23,6 +23,9 @@ struct axis_scale {
 // low <= high, both finite; an empty range is widened around its value.
 axis_scale nice_scale(double low, double high, int wanted_ticks);
 
+// The ticks of a scale with the given step that lie in [start, stop], ends included.
+std::vector<double> ticks_within(double start, double stop, double step);
+
 struct plot_frame {
   double left = 0.0;
   double top = 0.0;
@@ -44,6 +47,8 @@ double widest_tick_label(const axis_scale& scale);
 // Both pictures are as wide and keep the same margin, so that they look alike.
 inline constexpr double PICTURE_WIDTH = 1000.0;
 inline constexpr double PICTURE_MARGIN = 30.0;
+// A title is written from the left margin and stays within the right one.
+inline constexpr double TITLE_WIDTH = PICTURE_WIDTH - 2.0 * PICTURE_MARGIN;
 
 // Where a frame's left side goes so that the y tick labels and the turned y title fit between it
 // and the picture's margin.

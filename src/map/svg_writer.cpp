@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "map/text_styles.h"
-
 namespace survey_map {
 
 namespace {
@@ -34,26 +32,6 @@ std::string escaped(std::string_view text) {
   }
   return out;
 }
-
-// The shapes' rules; the texts' come from the style table. One sheet for both pictures, so they
-// look alike.
-constexpr std::string_view SHAPE_RULES =
-    ".frame{stroke:#222;stroke-width:1;fill:none}\n"
-    ".grid{stroke:#ddd;stroke-width:1}\n"
-    ".zero{stroke:#999;stroke-width:1}\n"
-    ".tick{stroke:#222;stroke-width:1}\n"
-    ".walk{stroke:#2a6;stroke-width:2;fill:none}\n"
-    ".gap{stroke:#2a6;stroke-width:2;fill:none;stroke-dasharray:6 4}\n"
-    ".missing{stroke:#a33;stroke-width:1;stroke-dasharray:4 4}\n"
-    ".point{fill:#1a5fb4;stroke:#fff;stroke-width:1}\n"
-    ".mark{fill:none;stroke:#1a5fb4;stroke-width:2}\n"
-    ".root{fill:#c01c28;stroke:#fff;stroke-width:1}\n"
-    ".curve{stroke:#1a5fb4;stroke-width:1.5;fill:none}\n"
-    ".rule{stroke:#bbb;stroke-width:1}\n"
-    ".leader{stroke:#777;stroke-width:0.8}\n"
-    ".arrow{fill:#2a6}\n"
-    ".cluster{fill:#fff;stroke:#1a5fb4;stroke-width:2}\n"
-    ".inset{stroke:#1a5fb4;stroke-width:1;fill:none;stroke-dasharray:3 2}\n";
 
 // One element being written: its name, then attributes in the order given.
 class element {
@@ -115,8 +93,8 @@ std::string readable(double value, int decimals) {
                                                                               : text;
 }
 
-void svg_writer::line(double x1, double y1, double x2, double y2, std::string_view style_class) {
-  body_ += element("line", {{"class", std::string(style_class)},
+void svg_writer::line(double x1, double y1, double x2, double y2, shape_class style) {
+  body_ += element("line", {{"class", std::string(look_.of(style).name)},
                             {"x1", pixels(x1)},
                             {"y1", pixels(y1)},
                             {"x2", pixels(x2)},
@@ -124,9 +102,8 @@ void svg_writer::line(double x1, double y1, double x2, double y2, std::string_vi
                .empty();
 }
 
-void svg_writer::rect(double x, double y, double width, double height,
-                      std::string_view style_class) {
-  body_ += element("rect", {{"class", std::string(style_class)},
+void svg_writer::rect(double x, double y, double width, double height, shape_class style) {
+  body_ += element("rect", {{"class", std::string(look_.of(style).name)},
                             {"x", pixels(x)},
                             {"y", pixels(y)},
                             {"width", pixels(width)},
@@ -134,21 +111,22 @@ void svg_writer::rect(double x, double y, double width, double height,
                .empty();
 }
 
-void svg_writer::circle(double x, double y, double radius, std::string_view style_class) {
-  body_ += element("circle", {{"class", std::string(style_class)},
+void svg_writer::circle(double x, double y, double radius, shape_class style) {
+  body_ += element("circle", {{"class", std::string(look_.of(style).name)},
                               {"cx", pixels(x)},
                               {"cy", pixels(y)},
                               {"r", pixels(radius)}})
                .empty();
 }
 
-void svg_writer::polygon(const std::vector<std::pair<double, double>>& corners,
-                         std::string_view style_class) {
-  body_ += element("polygon").set("class", style_class).set("points", point_list(corners)).empty();
+void svg_writer::polygon(const std::vector<std::pair<double, double>>& corners, shape_class style) {
+  body_ += element("polygon")
+               .set("class", look_.of(style).name)
+               .set("points", point_list(corners))
+               .empty();
 }
 
-void svg_writer::path(const std::vector<std::pair<double, double>>& points,
-                      std::string_view style_class) {
+void svg_writer::path(const std::vector<std::pair<double, double>>& points, shape_class style) {
   std::string d;
   bool pen_down = false;
   for (const auto& [x, y] : points) {
@@ -159,23 +137,26 @@ void svg_writer::path(const std::vector<std::pair<double, double>>& points,
     d += (pen_down ? " L" : " M") + pixels(x) + "," + pixels(y);
     pen_down = true;
   }
-  body_ += element("path").set("class", style_class).set("d", d.substr(d.empty() ? 0 : 1)).empty();
+  body_ += element("path")
+               .set("class", look_.of(style).name)
+               .set("d", d.substr(d.empty() ? 0 : 1))
+               .empty();
 }
 
-void svg_writer::text(double x, double y, std::string_view content, std::string_view style_class,
-                      std::string_view anchor) {
+void svg_writer::text(double x, double y, std::string_view content, text_class style,
+                      text_anchor anchor) {
+  const std::string_view name = look_.of(style).name;
   body_ += element("text")
-               .set_if(!style_class.empty(), "class", style_class)
+               .set_if(!name.empty(), "class", name)
                .set("x", pixels(x))
                .set("y", pixels(y))
-               .set_if(anchor != "start", "text-anchor", anchor)
+               .set_if(anchor != text_anchor::start, "text-anchor", anchor_name(anchor))
                .holding("text", content);
 }
 
-void svg_writer::rotated_text(double x, double y, std::string_view content,
-                              std::string_view style_class) {
+void svg_writer::rotated_text(double x, double y, std::string_view content, text_class style) {
   body_ += element("text")
-               .set("class", style_class)
+               .set("class", look_.of(style).name)
                .set("x", "0")
                .set("y", "0")
                .set("text-anchor", "middle")
@@ -192,8 +173,8 @@ std::string svg_writer::document(double width, double height, std::string_view t
              .set("height", h)
              .set("viewBox", "0 0 " + w + " " + h)
              .opened() +
-         element("title").holding("title", title) + "<style>\n" + text_style_rules() +
-         std::string(SHAPE_RULES) + "</style>\n" +
+         element("title").holding("title", title) + "<style>\n" + look_.style_sheet() +
+         "</style>\n" +
          element("rect")
              .set("x", "0")
              .set("y", "0")

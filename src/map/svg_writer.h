@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/text_styles.h"
+
 namespace survey_map {
 
 // Pixel positions and sizes: two decimals, never "-0.00".
@@ -17,24 +19,28 @@ std::string pixels(double value);
 // fixed form would show nothing but zeros or run very long. Not a number reads "not a number".
 std::string readable(double value, int decimals);
 
+// Writes each element with the class its theme gives its style, and the theme's style sheet in
+// the document's head.
 class svg_writer {
  public:
-  void line(double x1, double y1, double x2, double y2, std::string_view style_class);
-  void rect(double x, double y, double width, double height, std::string_view style_class);
-  void circle(double x, double y, double radius, std::string_view style_class);
-  void polygon(const std::vector<std::pair<double, double>>& corners, std::string_view style_class);
+  explicit svg_writer(const theme& look = PICTURE_THEME) : look_(look) {}
+
+  void line(double x1, double y1, double x2, double y2, shape_class style);
+  void rect(double x, double y, double width, double height, shape_class style);
+  void circle(double x, double y, double radius, shape_class style);
+  void polygon(const std::vector<std::pair<double, double>>& corners, shape_class style);
   // A NaN point lifts the pen.
-  void path(const std::vector<std::pair<double, double>>& points, std::string_view style_class);
-  // anchor: "start", "middle" or "end"; no class is written for "".
-  void text(double x, double y, std::string_view content, std::string_view style_class,
-            std::string_view anchor);
+  void path(const std::vector<std::pair<double, double>>& points, shape_class style);
+  // Plain text is written without a class.
+  void text(double x, double y, std::string_view content, text_class style, text_anchor anchor);
   // Turned a quarter left about (x, y), centred there.
-  void rotated_text(double x, double y, std::string_view content, std::string_view style_class);
+  void rotated_text(double x, double y, std::string_view content, text_class style);
 
   // The whole document: head, style sheet, a white ground and the elements written so far.
   std::string document(double width, double height, std::string_view title) const;
 
  private:
+  theme look_;
   std::string body_;
 };
 

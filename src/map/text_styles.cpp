@@ -1,4 +1,4 @@
-// text_styles.cpp — the style table turned into CSS and into measures.
+// text_styles.cpp — the theme turned into CSS and into measures.
 #include "map/text_styles.h"
 
 #include <cstdio>
@@ -9,58 +9,83 @@ namespace survey_map {
 
 namespace {
 
-const text_style& plain() {
-  return TEXT_STYLES[0];
-}
-
-const text_style& style_of(std::string_view style_class) {
-  for (const text_style& style : TEXT_STYLES) {
-    if (style.name == style_class) return style;
+// Every style sits at the place of its kind, so looking one up is indexing.
+constexpr bool in_order(const theme& look) {
+  for (std::size_t i = 0; i < look.texts.size(); ++i) {
+    if (static_cast<std::size_t>(look.texts[i].kind) != i) return false;
   }
-  return plain();
+  for (std::size_t i = 0; i < look.shapes.size(); ++i) {
+    if (static_cast<std::size_t>(look.shapes[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(in_order(PICTURE_THEME));
+static_assert(PICTURE_THEME.texts.size() == static_cast<std::size_t>(text_class::note) + 1);
+static_assert(PICTURE_THEME.shapes.size() == static_cast<std::size_t>(shape_class::inset) + 1);
+
+std::string text_rule(const text_style& style) {
+  std::string declarations;
+  const auto declare = [&](std::string_view declaration) {
+    declarations += (declarations.empty() ? "" : ";") + std::string(declaration);
+  };
+  if (style.name.empty()) declare("font-family:\"DejaVu Sans\",sans-serif");
+  if (style.size > 0.0) {
+    char size[32];
+    std::snprintf(size, sizeof size, "font-size:%gpx", style.size);
+    declare(size);
+  }
+  if (style.bold) declare("font-weight:bold");
+  if (!style.fill.empty()) declare("fill:" + std::string(style.fill));
+  return (style.name.empty() ? std::string("text") : "." + std::string(style.name)) + "{" +
+         declarations + "}\n";
 }
 
 }  // namespace
 
-double font_size(std::string_view style_class) {
-  const double size = style_of(style_class).size;
-  return size > 0.0 ? size : plain().size;
-}
-
-bool bold(std::string_view style_class) {
-  return style_of(style_class).bold;
-}
-
-std::string text_style_rules() {
-  std::string rules;
-  for (const text_style& style : TEXT_STYLES) {
-    std::string declarations;
-    const auto declare = [&](std::string_view declaration) {
-      declarations += (declarations.empty() ? "" : ";") + std::string(declaration);
-    };
-    if (style.name.empty()) declare("font-family:\"DejaVu Sans\",sans-serif");
-    if (style.size > 0.0) {
-      char size[32];
-      std::snprintf(size, sizeof size, "font-size:%gpx", style.size);
-      declare(size);
-    }
-    if (style.bold) declare("font-weight:bold");
-    if (!style.fill.empty()) declare("fill:" + std::string(style.fill));
-    rules += (style.name.empty() ? std::string("text") : "." + std::string(style.name)) + "{" +
-             declarations + "}\n";
+std::string_view anchor_name(text_anchor anchor) {
+  switch (anchor) {
+    case text_anchor::start:
+      return "start";
+    case text_anchor::middle:
+      return "middle";
+    case text_anchor::end:
+      return "end";
   }
+  return "start";
+}
+
+const text_style& theme::named(std::string_view name) const {
+  for (const text_style& style : texts) {
+    if (style.name == name) return style;
+  }
+  return of(text_class::plain);
+}
+
+double theme::font_size(text_class kind) const {
+  const double size = of(kind).size;
+  return size > 0.0 ? size : of(text_class::plain).size;
+}
+
+std::string theme::style_sheet() const {
+  std::string rules;
+  for (const text_style& style : texts)
+    rules += text_rule(style);
+  for (const shape_style& style : shapes)
+    rules += "." + std::string(style.name) + "{" + std::string(style.declarations) + "}\n";
   return rules;
 }
 
-double text_width(std::string_view content, std::string_view style_class) {
-  return text_width(content, font_size(style_class), bold(style_class));
+double text_width(std::string_view content, text_class kind, const theme& look) {
+  return text_width(content, look.font_size(kind), look.of(kind).bold);
 }
 
-box text_box(double x, double y, std::string_view content, std::string_view style_class,
-             std::string_view anchor) {
-  const double width = text_width(content, style_class);
-  const double size = font_size(style_class);
-  const double left = anchor == "end" ? x - width : anchor == "middle" ? x - width / 2.0 : x;
+box text_box(double x, double y, std::string_view content, text_class kind, text_anchor anchor,
+             const theme& look) {
+  const double width = text_width(content, kind, look);
+  const double size = look.font_size(kind);
+  const double left = anchor == text_anchor::end      ? x - width
+                      : anchor == text_anchor::middle ? x - width / 2.0
+                                                      : x;
   return box{left, y - ASCENT * size, left + width, y + DESCENT * size};
 }
 

@@ -72,6 +72,7 @@ struct map_case {
   std::string coords;
   bool function = false;
   double from = -3.5, to = 3.5;
+  std::string student = {};  // --name
 };
 
 inline std::vector<map_case> map_cases() {
@@ -127,6 +128,18 @@ inline std::vector<map_case> map_cases() {
     cases.push_back({std::string(name) + ", outlier session", outlier, true, from, to});
   }
   cases.push_back({"--function, no file", "", true});
+  // Names in the title: markup, bytes that are no text, and names far longer than the title.
+  std::string long_name, wide_name;
+  for (int i = 0; i < 40; ++i)
+    long_name += "Wolfgang Amadeus ";
+  for (int i = 0; i < 100; ++i)
+    wide_name += "\u5c71\u7530\u592a\u90ce";
+  cases.push_back({"a name with markup and stray bytes", readme, false, -3.5, 3.5,
+                   "Ada <Lovelace> & \"Co\" \x01\xff\xc0\x80"});
+  cases.push_back({"a long name", readme, false, -3.5, 3.5, long_name});
+  cases.push_back({"--function, a long name of wide letters", readme, true, -3.5, 3.5, wide_name});
+  cases.push_back(
+      {"--function, a long name without blanks", "", true, -3.5, 3.5, std::string(500, 'W')});
   return cases;
 }
 

@@ -177,6 +177,28 @@ test_function_plot() {
     fail "docs/student-map.svg is not what survey-map draws from docs/student-coords.dat"
 }
 
+# --name puts the student's name in the title of both pictures, whatever its bytes: the SVG stays
+# well-formed and the markup is escaped; a name of blanks only, like no name, gives the golden map.
+test_student_name() {
+  local name
+  name=$(printf 'Ada <Lovelace> & "Co" \001\377\300\200')
+  run_map "$golden_coords" --name "$name" --output map.svg
+  [ "$status" -eq 0 ] || fail "--name: exit status $status: $(cat "$scratch/stderr")"
+  check_picture "$scratch/out/map.svg" 20000
+  grep -q '<text class="title" [^>]*>Map of the survey by Ada &lt;Lovelace&gt; &amp; &quot;Co&quot; ' \
+    "$scratch/out/map.svg" || fail "--name: the map's title does not name the student"
+  run_map --function "$golden_coords" --name=-Ada --output f.svg
+  [ "$status" -eq 0 ] && grep -q '>The target function f and its real roots, surveyed by -Ada</text>' \
+    "$scratch/out/f.svg" || fail "--function --name=-Ada: status $status, the title does not name the student"
+  run_map "$golden_coords" --name "$(printf ' \t ')" --output map.svg
+  [ "$status" -eq 0 ] && cmp -s "$here/golden/seven_locations.svg" "$scratch/out/map.svg" ||
+    fail "--name of blanks: status $status, the map differs from the golden map"
+  # A name far too long for the title: cut short inside the picture.
+  run_map "$golden_coords" --name "$(printf 'Wolfgang Amadeus %.0s' $(seq 2000))" --output map.svg
+  [ "$status" -eq 0 ] && grep -q '<text class="title" [^>]*>Map of the survey by Wolfgang Amadeus .*…</text>' \
+    "$scratch/out/map.svg" || fail "a long --name: status $status, the title is not cut short"
+}
+
 # Writing never destroys: not the input under any name, not a device, FIFO or link, and a write
 # that fails leaves one line, exit status 1 and no temporary file.
 test_output_is_input() {
@@ -458,5 +480,6 @@ test_malformed_files
 test_usage_and_io_errors
 test_manual_page
 test_function_plot
+test_student_name
 [ "$failures" -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "all survey-map command checks passed"

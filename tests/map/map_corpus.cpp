@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
       std::snprintf(range, sizeof range, "\t--function\t--from\t%.17g\t--to\t%.17g", c.from, c.to);
       list << range;
     }
+    // A name that would break its line of the list is left to the in-process tests.
+    if (!c.student.empty() && c.student.find_first_of("\t\r\n") == std::string::npos)
+      list << "\t--name=" << c.student;
     list << '\n';
   }
   if (!list.flush()) {

@@ -14,6 +14,7 @@
 #include "map/function_picture.h"
 #include "map/map_picture.h"
 #include "map/output_file.h"
+#include "map/picture_title.h"
 #include "map/plot_frame.h"
 #include "map/svg_document.h"
 #include "map/target_function.h"
@@ -233,6 +234,249 @@ TEST(NiceScale, StepsAreRoundAndCoverTheRange) {
   }
 }
 
+// Steps below 1 are whole fractions of a unit: each tick is the double of the decimal it is
+// labelled with, and a range that ends on a tick is widened no further than that tick.
+TEST(NiceScale, TicksAreTheDecimalsTheyRead) {
+  const struct {
+    double low, high;
+    int wanted;
+    double first, last;
+    std::size_t count;
+  } cases[] = {
+      {0.0, 1.1, 11, 0.0, 1.1, 12},    {0.0, 0.3, 6, 0.0, 0.3, 7},
+      {-0.7, 0.0, 7, -0.7, 0.0, 8},    {0.6, 1.4, 4, 0.6, 1.4, 5},
+      {0.15, 0.35, 4, 0.15, 0.35, 5},  {-1.1, -0.3, 8, -1.1, -0.3, 9},
+      {0.0, 205.59, 8, 0.0, 250.0, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.low << " to " << c.high);
+    const axis_scale scale = nice_scale(c.low, c.high, c.wanted);
+    ASSERT_EQ(scale.ticks.size(), c.count);
+    EXPECT_EQ(scale.ticks.front(), c.first);
+    EXPECT_EQ(scale.ticks.back(), c.last);
+    EXPECT_EQ(scale.low, c.first);
+    EXPECT_EQ(scale.high, c.last);
+    for (double tick : scale.ticks)
+      EXPECT_EQ(tick, std::stod(readable(tick, scale.decimals))) << tick;
+  }
+}
+
+// The labels under the x axis of the plot of f, left to right.
+std::vector<std::string> x_tick_labels(const std::string& svg) {
+  const std::vector<testing::svg_element> frames = testing::elements_of(svg, "rect", "frame");
+  EXPECT_EQ(frames.size(), 1u);
+  if (frames.empty()) return {};
+  const double baseline = frames[0].number("y") + frames[0].number("height") + 18.0;
+  std::vector<std::string> labels;
+  for (const testing::svg_element& text : testing::elements_of(svg, "text", "small")) {
+    if (text["text-anchor"] == "middle" && std::fabs(text.number("y") - baseline) < 0.005)
+      labels.push_back(text.text);
+  }
+  return labels;
+}
+
+// The x axis of the plot of f is labelled at every tick within the range asked for, both ends
+// included when they are ticks.
+TEST(FunctionPicture, TheXAxisIsLabelledToBothEndsOfTheRange) {
+  const struct {
+    double from, to;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0.0, 0.3, {"0.00", "0.05", "0.10", "0.15", "0.20", "0.25", "0.30"}},
+      {0.1, 0.7, {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"}},
+      {-0.3, 0.0, {"-0.30", "-0.25", "-0.20", "-0.15", "-0.10", "-0.05", "0.00"}},
+      {3.14,
+       3.142,
+       {"3.1400", "3.1402", "3.1404", "3.1406", "3.1408", "3.1410", "3.1412", "3.1414", "3.1416",
+        "3.1418", "3.1420"}},
+      {-3.0, -2.9999, {"-3.00000", "-2.99998", "-2.99996", "-2.99994", "-2.99992", "-2.99990"}},
+      {-3.5, 3.5, {"-3", "-2", "-1", "0", "1", "2", "3"}},
+      {100.0, 200.0, {"100", "110", "120", "130", "140", "150", "160", "170", "180", "190", "200"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "--from " << c.from << " --to " << c.to);
+    EXPECT_EQ(x_tick_labels(draw_function(coords_file{}, function_range{c.from, c.to})), c.labels);
+  }
+}
+
+// Every location in the range is marked by a ring along the top of the plot of f with a rule
+// from the ring down to the curve at the location's own x. Rings never overlap, and locations
+// share a ring only when their own rings would overlap (their x less than two outlines apart).
+TEST(FunctionPicture, EveryLocationHasARingAndARuleAtItsOwnX) {
+  // At the default range a unit of x is about 123 pixels.
+  const struct {
+    const char* name;
+    std::vector<double> xs;
+  } cases[] = {
+      {"17 pixels apart", {3.0, 3.1417}},
+      {"15, then 17 pixels apart", {0.0, 0.122, 0.26}},
+      {"a chain 10 pixels apart", {-1.0, -0.9186, -0.8372}},
+      {"one place twice, one far", {1.2686, 1.2686, -1.2686}},
+      {"the README session", {-3.0, -1.6136, -1.6131, -1.2686, 1.2686, 3.1413, 3.1417}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<double, double>> places;
+    for (double x : c.xs)
+      places.push_back({x, 0.01});
+    const coords_file file = parse_coords(testing::coords_of(places));
+    ASSERT_FALSE(file.error);
+    const std::string svg = draw_function(file, function_range{});
+    const testing::svg_element frame = testing::elements_of(svg, "rect", "frame").at(0);
+    const auto px = [&](double x) {
+      return frame.number("x") + (x + 3.5) / 7.0 * frame.number("width");
+    };
+    const std::vector<testing::svg_element> rings = testing::elements_of(svg, "circle", "mark");
+    const std::vector<testing::svg_element> rules = testing::elements_of(svg, "line", "rule");
+    const double outline = 2.0 * (rings.at(0).number("r") + 1.0);
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      for (std::size_t j = i + 1; j < rings.size(); ++j)
+        EXPECT_GE(std::fabs(rings[i].number("cx") - rings[j].number("cx")), outline - 0.01);
+    }
+    // The pixels of the locations' x that each ring's rules reach.
+    std::vector<std::vector<double>> reached(rings.size());
+    for (double x : c.xs) {
+      SCOPED_TRACE(x);
+      const auto rule = std::find_if(rules.begin(), rules.end(), [&](const auto& line) {
+        return std::fabs(line.number("x2") - px(x)) < 0.01;
+      });
+      ASSERT_TRUE(rule != rules.end()) << "no rule reaches the curve at x";
+      const auto ring = std::find_if(rings.begin(), rings.end(), [&](const auto& circle) {
+        return circle.number("cx") == rule->number("x1") &&
+               circle.number("cy") + circle.number("r") == rule->number("y1");
+      });
+      ASSERT_TRUE(ring != rings.end()) << "the rule starts at no ring";
+      reached[static_cast<std::size_t>(ring - rings.begin())].push_back(px(x));
+    }
+    for (std::vector<double>& xs : reached) {
+      ASSERT_FALSE(xs.empty()) << "a ring without a location";
+      std::sort(xs.begin(), xs.end());
+      for (std::size_t i = 1; i < xs.size(); ++i)
+        EXPECT_LT(xs[i] - xs[i - 1], outline) << "rings apart merged";
+    }
+    // One label a ring, and each location's number in one of them.
+    const std::vector<testing::svg_element> labels = testing::elements_of(svg, "text", "head");
+    EXPECT_EQ(labels.size(), rings.size());
+    std::string numbers;
+    for (const testing::svg_element& label : labels)
+      numbers += label.text + ", ";
+    for (std::size_t n = 1; n <= c.xs.size(); ++n)
+      EXPECT_NE(numbers.find(std::to_string(n) + ","), std::string::npos) << n;
+  }
+}
+
+// Any bytes of a name become text an SVG can hold: valid UTF-8, no control characters.
+TEST(PictureTitle, ANameIsMadePrintable) {
+  const std::string bad = "\uFFFD";
+  const struct {
+    const char* what;
+    std::string bytes, shown;
+  } cases[] = {
+      {"plain", "Ada Lovelace", "Ada Lovelace"},
+      {"letters beyond ASCII", "Zo\u00eb \u5c71\u7530 \U0001F600",
+       "Zo\u00eb \u5c71\u7530 \U0001F600"},
+      {"blank controls inside and around", "\t Ada\nB\r\n", "Ada B"},
+      {"nothing but blanks", " \t\n ", ""},
+      {"empty", "", ""},
+      {"other controls", std::string("A\x01\x1b[31mB\x7f", 9), "A" + bad + bad + "[31mB" + bad},
+      {"C1 control", "A\u0085B", "A" + bad + "B"},
+      {"a stray continuation byte and a bad lead",
+       "A\x80\xff"
+       "B",
+       "A" + bad + bad + "B"},
+      {"overlong", "\xc0\xaf", bad + bad},
+      {"surrogate", "\xed\xa0\x80", bad + bad + bad},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", bad + bad + bad + bad},
+      {"cut short", "A\xe2\x82", "A" + bad + bad},
+      {"a noncharacter XML forbids", "A\uFFFF", "A" + bad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(printable_name(c.bytes), c.shown);
+  }
+}
+
+// A name that fits is written whole; a longer one is cut to the longest head that fits with an
+// ellipsis, at a character's boundary and without blanks before the ellipsis.
+TEST(PictureTitle, ALongNameIsCutToTheWidth) {
+  const std::string named = "Map of the survey by ";
+  std::string words, wide;
+  for (int i = 0; i < 40; ++i)
+    words += "Wolfgang Amadeus ";
+  for (int i = 0; i < 100; ++i)
+    wide += "\u5c71\u7530";
+  const std::string ellipsis = "\u2026";
+  // Room for "Ada " and the ellipsis, and not for the "L" after them.
+  const double to_the_blank = text_width(named + "Ada " + ellipsis, text_class::title) + 1.0;
+  const struct {
+    const char* what;
+    std::string name;
+    double width;
+    std::string expected;  // "" where the properties below are enough
+  } cases[] = {
+      {"short", "Ada Lovelace", 940.0, named + "Ada Lovelace"},
+      {"no name", "", 940.0, "Map of the survey"},
+      {"words", words, 940.0, ""},
+      {"wide letters", wide, 940.0, ""},
+      {"one long word", std::string(500, 'W'), 940.0, ""},
+      {"cut at a blank", "Ada Lovelace", to_the_blank, named + "Ada" + ellipsis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string title = title_with_name("Map of the survey", named, c.name, c.width);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(title, c.expected);
+    }
+    if (c.name.empty()) continue;
+    const std::string whole = named + c.name;
+    if (text_width(whole, text_class::title) <= c.width) {
+      EXPECT_EQ(title, whole);
+      continue;
+    }
+    ASSERT_GE(title.size(), named.size() + ellipsis.size());
+    const std::string head =
+        title.substr(named.size(), title.size() - named.size() - ellipsis.size());
+    EXPECT_EQ(title.substr(title.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(c.name.substr(0, head.size()), head);
+    if (!head.empty()) {
+      EXPECT_NE(head.back(), ' ');
+    }
+    EXPECT_LE(text_width(title, text_class::title), c.width);
+    // One character more, after the blanks that were dropped, would not fit.
+    std::size_t next = head.size();
+    while (c.name[next] == ' ')
+      ++next;
+    std::size_t length = 1;
+    while (next + length < c.name.size() && (c.name[next + length] & 0xC0) == 0x80)
+      ++length;
+    EXPECT_GT(text_width(named + c.name.substr(0, next + length) + ellipsis, text_class::title),
+              c.width);
+  }
+}
+
+// The name is in the title of both pictures, and in the document's title, escaped; without a
+// name, or with one that holds nothing printable, the pictures are those of no name at all.
+TEST(PictureTitle, BothPicturesNameTheStudent) {
+  const coords_file file = parse_coords(testing::source_file("docs/student-coords.dat"));
+  ASSERT_FALSE(file.error);
+  const std::string name = "Ada <Lovelace> & \"Co\"";
+  for (const bool function : {false, true}) {
+    SCOPED_TRACE(function ? "--function" : "the map");
+    const auto draw = [&](std::string_view student) {
+      return function ? draw_function(file, function_range{}, roots_shown::marked, student)
+                      : draw_map(file, student);
+    };
+    const std::string named = draw(name);
+    const std::vector<testing::svg_element> titles = testing::elements_of(named, "text", "title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].text.substr(titles[0].text.size() - name.size()), name);
+    EXPECT_EQ(testing::elements_of(named, "title").at(0).text, titles[0].text);
+    EXPECT_NE(named.find("&lt;Lovelace&gt; &amp; &quot;Co&quot;"), std::string::npos);
+    EXPECT_EQ(draw(" \t\n"), draw(""));
+    EXPECT_NE(draw(""), named);
+  }
+}
+
 // A location without a place is left off, noted, and the walk passes over it dashed; with its
 // x known it is also left off the plot of f.
 TEST(Pictures, ALocationWithoutAPlaceIsNotedAndPassedOver) {
@@ -306,7 +550,9 @@ TEST(SvgNumbers, FixedDecimalsAndNoNegativeZero) {
 picture draw_case(const testing::map_case& c) {
   const coords_file file = parse_coords(c.coords);
   EXPECT_FALSE(file.error) << file.error->problem;
-  return c.function ? function_picture(file, function_range{c.from, c.to}) : map_picture(file);
+  return c.function
+             ? function_picture(file, function_range{c.from, c.to}, roots_shown::marked, c.student)
+             : map_picture(file, c.student);
 }
 
 // Read back from the SVG alone: no two boxes (texts, markers, arrowheads) overlap, no text sits on
@@ -420,6 +666,26 @@ TEST(TextMetrics, WidthsFollowTheFont) {
   EXPECT_EQ(text_width("a\u2212b", 12.0, false), text_width("a", 12.0, false) +
                                                      text_width("\u2212", 12.0, false) +
                                                      text_width("b", 12.0, false));
+}
+
+// The writer writes the theme it is given: its style sheet, its classes, its measures.
+TEST(Theme, APictureIsDrawnInTheThemeItIsGiven) {
+  theme look = PICTURE_THEME;
+  look.texts[static_cast<std::size_t>(text_class::note)].fill = "#00f";
+  look.texts[static_cast<std::size_t>(text_class::title)].size = 36.0;
+  look.shapes[static_cast<std::size_t>(shape_class::rule)].name = "line-rule";
+  svg_document svg(200.0, "a theme", look);
+  svg.text(10.0, 20.0, "a note", text_class::note);
+  svg.line(0.0, 0.0, 10.0, 10.0, shape_class::rule);
+  EXPECT_EQ(
+      svg.text_width("Title", text_class::title),
+      2.0 * svg_document(200.0, "the picture's theme").text_width("Title", text_class::title));
+  const std::string written = svg.finish(50.0).svg;
+  for (const char* part : {".note{font-size:12px;fill:#00f}", ".title{font-size:36px;",
+                           "<text class=\"note\" x=\"10.00\"", "<line class=\"line-rule\"",
+                           ".line-rule{stroke:#bbb;"}) {
+    EXPECT_NE(written.find(part), std::string::npos) << part;
+  }
 }
 
 class ReplaceFile : public ::testing::Test {

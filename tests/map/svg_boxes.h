@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -74,9 +75,9 @@ inline std::vector<line_part> path_parts(const std::string& d) {
 
 inline area text_area(const tinyxml2::XMLElement& element) {
   const std::string content = element.GetText() ? element.GetText() : "";
-  const std::string style = attribute(element, "class");
-  const double size = font_size(style);
-  const double width = text_width(content, size, bold(style));
+  const text_style& style = PICTURE_THEME.named(attribute(element, "class"));
+  const double size = PICTURE_THEME.font_size(style.kind);
+  const double width = text_width(content, size, style.bold);
   const std::string transform = attribute(element, "transform");
   if (!transform.empty()) {
     double x = 0.0, y = 0.0;
@@ -134,6 +135,46 @@ inline drawing read_drawing(const std::string& svg) {
        element = element->NextSiblingElement())
     read_element(*element, out);
   return out;
+}
+
+// An element as written: its attributes and its text, for checks on one kind of element.
+struct svg_element {
+  std::map<std::string, std::string> attributes;
+  std::string text;
+  double number(const std::string& name) const {
+    const auto found = attributes.find(name);
+    return found == attributes.end() ? NAN : std::stod(found->second);
+  }
+  std::string operator[](const std::string& name) const {
+    const auto found = attributes.find(name);
+    return found == attributes.end() ? "" : found->second;
+  }
+};
+
+// The elements of the given name (and class, unless it is empty) anywhere in the picture, in
+// document order.
+inline std::vector<svg_element> elements_of(const std::string& svg, const std::string& name,
+                                            const std::string& style = "") {
+  tinyxml2::XMLDocument document;
+  if (document.Parse(svg.c_str(), svg.size()) != tinyxml2::XML_SUCCESS)
+    throw std::runtime_error(std::string("the SVG is not well-formed: ") + document.ErrorStr());
+  std::vector<svg_element> found;
+  std::vector<const tinyxml2::XMLElement*> pending = {document.RootElement()};
+  while (!pending.empty()) {
+    const tinyxml2::XMLElement* element = pending.back();
+    pending.pop_back();
+    for (const tinyxml2::XMLElement* child = element->LastChildElement(); child;
+         child = child->PreviousSiblingElement())
+      pending.push_back(child);
+    if (element->Name() != name || (!style.empty() && attribute(*element, "class") != style))
+      continue;
+    svg_element e;
+    for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+      e.attributes[a->Name()] = a->Value();
+    e.text = element->GetText() ? element->GetText() : "";
+    found.push_back(e);
+  }
+  return found;
 }
 
 inline bool overlap(const area& a, const area& b) {
