@@ -48,9 +48,10 @@ if [ -t 0 ]; then
   # that ends the pause gives it one; after answers from a file, or Ctrl-C, it is still open.
   [ -z "${2:-}" ] && [ "$status" -le 128 ] || echo >&2
   # Short lines, each well within 80 columns for the default build folder: the command on a line of
-  # its own, so a long path never breaks it in the middle.
+  # its own, so a long path never breaks it in the middle. The coordinate file is where the
+  # program's host puts it: TMPDIR when set and not empty, else the user's own directory in /tmp.
   printf 'Answers:     %s\nCoordinates: %s\nRun again from the corrected answers with\n  %s\n' \
-    "$answers" "${TMPDIR:-/tmp}/coords.dat" "$again ANSWERS=$answers" >&2
+    "$answers" "${TMPDIR:-/tmp/survey-$(id -u)}/coords.dat" "$again ANSWERS=$answers" >&2
 fi
 [ "$status" -ne 130 ] || exit 130
 [ -t 0 ] && exit 0
