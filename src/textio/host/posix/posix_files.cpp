@@ -47,12 +47,13 @@ failure lock_exclusively(int fd) {
 // directory read: room of the files part itself, in static storage as the part is (it is built
 // once per process), rather than kilobytes of a stack that holds no more than a plain C program's.
 char directory_room[4096];
-unsigned char acl_room[4 + 8 * 1024];
 
 // What a directory's access ACL says about writes by anyone but the run's user.
 enum class acl_grant { none, others_write, only_the_user_writes, unknown };
 
 #if defined(__linux__)
+unsigned char acl_room[4 + 8 * 1024];
+
 std::uint16_t little_endian_16(const unsigned char* at) {
   return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
