@@ -1,7 +1,7 @@
 # Map.cmake — survey-map, the companion that draws a coordinate file as a map and the target
-# function with its roots. It shares only constants with the program (headers: the target
-# function's, the field widths of the records and the number of locations), none of its run-time
-# conventions, and is installed beside it.
+# function with its roots. It shares constants with the program (headers: the target function's,
+# the field widths of the records, the number of locations and the file's name) and, of its
+# run-time conventions, only the host's rule for where that file lives; it is installed beside it.
 # CLI11 is headers only; a Windows build takes the build machine's copy from a folder of its own,
 # never the machine's whole include directory.
 find_path(CLI11_INCLUDE_DIR CLI/CLI.hpp REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -27,7 +27,7 @@ target_include_directories(survey_map_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 add_executable(survey-map ${SURVEY_MAP_COMMAND_SOURCES})
 target_include_directories(survey-map PRIVATE ${CLI11_INCLUDE_DIR})
 target_compile_definitions(survey-map PRIVATE SURVEY_MAP_VERSION="${PROJECT_VERSION}")
-target_link_libraries(survey-map PRIVATE survey_map_core)
+target_link_libraries(survey-map PRIVATE survey_map_core textio)
 
 # Beside survey: bin/ of an installed tree, the top folder of a Windows zip.
 if(WIN32)

@@ -18,7 +18,9 @@
 build=$1
 answers=${2:-}
 tools=$(dirname "$0")
-coordinates=${TMPDIR:-/tmp}/coords.dat
+# Where the program's host puts its file: TMPDIR when set and not empty, else the user's own
+# directory in /tmp.
+coordinates=${TMPDIR:-/tmp/survey-$(id -u)}/coords.dat
 normalised=
 trap 'rm -f "$normalised"' EXIT
 case $build in

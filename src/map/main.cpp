@@ -12,6 +12,8 @@
 #include "map/function_picture.h"
 #include "map/map_picture.h"
 #include "map/output_file.h"
+#include "survey/identity.h"
+#include "textio/host/program_file.h"
 
 namespace {
 
@@ -59,15 +61,14 @@ std::string option_text(std::string_view text) {
   return wrapped(text, HELP_WIDTH - OPTION_COLUMN);
 }
 
-// Where the survey itself writes the file.
+// Where the survey itself writes the file, by the host's own rule. A path too long for the host
+// is left as the program names it, so the read fails with that name.
 std::string survey_coordinate_file() {
-#ifdef _WIN32
-  return "c:\\temp\\coords.dat";
-#else
-  const char* directory = std::getenv("TMPDIR");
-  return std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-         "/coords.dat";
-#endif
+  char path[4096];
+  if (!textio::program_file_path(survey::PROGRAM_DIRECTORY, survey::COORDINATE_FILE, path,
+                                 sizeof path))
+    return survey::COORDINATE_FILE;
+  return path;
 }
 
 // The default input as --help names it: the file survey_coordinate_file() gives on this host.
@@ -76,8 +77,8 @@ constexpr char DEFAULT_INPUT_HELP[] =
     "coordinate file written by survey (default c:\\temp\\coords.dat; with --function, none)";
 #else
 constexpr char DEFAULT_INPUT_HELP[] =
-    "coordinate file written by survey (default $TMPDIR/coords.dat, or /tmp/coords.dat; with "
-    "--function, none)";
+    "coordinate file written by survey (default $TMPDIR/coords.dat, or /tmp/survey-UID/coords.dat "
+    "with UID your user id; with --function, none)";
 #endif
 
 void declare(CLI::App& app, options& opt) {

@@ -5,7 +5,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,10 +45,15 @@ std::vector<std::string> child_environment(const std::string& tmpdir, const run_
 
 // argv and envp are laid out before the fork: a child under a small memory limit must not
 // allocate between the fork and the program's start.
+// A child that gets a /tmp of its own runs its program from a descriptor opened before: the
+// program's path may lie below the /tmp it no longer sees, or below a directory its user cannot
+// enter.
 class exec_plan {
  public:
-  exec_plan(std::string program, const std::vector<std::string>& args, std::vector<std::string> env)
+  exec_plan(std::string program, const std::vector<std::string>& args, std::vector<std::string> env,
+            bool by_descriptor = false)
       : program_(std::move(program)), args_(args), env_(std::move(env)) {
+    if (by_descriptor) program_fd_ = open(program_.c_str(), O_RDONLY | O_CLOEXEC);
     argv_.push_back(program_.data());
     for (auto& a : args_)
       argv_.push_back(a.data());
@@ -55,12 +62,21 @@ class exec_plan {
       envp_.push_back(e.data());
     envp_.push_back(nullptr);
   }
+  ~exec_plan() {
+    if (program_fd_ >= 0) close(program_fd_);
+  }
+  exec_plan(const exec_plan&) = delete;
+  exec_plan& operator=(const exec_plan&) = delete;
   [[noreturn]] void exec() const {
-    execve(program_.c_str(), argv_.data(), envp_.data());
+    if (program_fd_ >= 0)
+      fexecve(program_fd_, argv_.data(), envp_.data());
+    else
+      execve(program_.c_str(), argv_.data(), envp_.data());
     _exit(127);
   }
 
  private:
+  int program_fd_ = -1;
   std::string program_;
   std::vector<std::string> args_;
   std::vector<std::string> env_;
@@ -70,15 +86,28 @@ class exec_plan {
 
 constexpr uid_t nobody = 65534;
 
+bool become(uid_t user) {
+  return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
+}
+
 bool become_nobody() {
-  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+  return become(nobody);
+}
+
+// The child's mounts become its own, and tmp_root is its /tmp.
+bool take_private_tmp(const std::string& tmp_root) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(tmp_root.c_str(), "/tmp", nullptr, MS_BIND, nullptr) == 0;
 }
 
 // Everything the child inherits besides its descriptors and environment, set explicitly so the
 // outcome does not depend on how the test itself was started (a background job of a
 // non-interactive shell starts with SIGINT ignored, for one).
 void set_up_child(const run_options& o) {
+  if (!o.tmp_root.empty() && !take_private_tmp(o.tmp_root)) _exit(121);
   if (o.as_nobody && !become_nobody()) _exit(125);
+  if (o.user != 0 && !become(o.user)) _exit(125);
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
   sigset_t none;
@@ -97,6 +126,10 @@ void set_up_child(const run_options& o) {
 }
 
 std::string nobody_program();
+
+bool by_descriptor(const run_options& o) {
+  return !o.tmp_root.empty() || o.user != 0;
+}
 
 std::string program_for(const run_options& o) {
   if (!o.program.empty()) return o.program;
@@ -143,6 +176,18 @@ bool can_switch_user() {
   return geteuid() == 0;
 }
 
+std::string why_no_private_tmp() {
+  if (!can_switch_user()) return "needs root to run the program as other users";
+  const private_dir probe;
+  const pid_t pid = fork();
+  if (pid == 0) _exit(take_private_tmp(probe.path()) ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "this machine gives the test no mount namespace of its own (unshare and mount)";
+  return "";
+}
+
 std::string why_nobody_cannot_run_in(const std::string& dir) {
   if (!can_switch_user()) return "needs root to run the program as another user";
   const std::string program = nobody_program();
@@ -186,7 +231,7 @@ run_result run_survey(const std::string& tmpdir, const run_options& o) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
-  const exec_plan plan(program_for(o), o.args, child_environment(tmpdir, o));
+  const exec_plan plan(program_for(o), o.args, child_environment(tmpdir, o), by_descriptor(o));
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(o.cwd.empty() ? tmpdir.c_str() : o.cwd.c_str()) != 0) _exit(126);
@@ -257,7 +302,7 @@ live_run::live_run(const std::string& tmpdir, const run_options& o) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
-  const exec_plan plan(program_for(o), o.args, child_environment(tmpdir, o));
+  const exec_plan plan(program_for(o), o.args, child_environment(tmpdir, o), by_descriptor(o));
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {

@@ -33,9 +33,14 @@ struct run_options {
   std::string cwd;                         // working directory ("" = the TMPDIR directory)
   bool close_stdin = false;
   bool close_stdout = false;
-  std::string stdout_file;             // redirect standard output to this file
-  std::string program;                 // "" = build/survey
-  bool as_nobody = false;              // run as the unprivileged user 65534 (needs root)
+  std::string stdout_file;  // redirect standard output to this file
+  std::string program;      // "" = build/survey
+  bool as_nobody = false;   // run as the unprivileged user 65534 (needs root)
+  // When not 0, run as this user, with the group of the same number and no others (needs root).
+  uid_t user = 0;
+  // When set, the child has a mount namespace of its own in which this directory is /tmp, so a
+  // run with TMPDIR unset never meets the machine's /tmp (needs root).
+  std::string tmp_root;
   std::vector<resource_limit> limits;  // applied just before the program starts
   bool nonblocking_stdin = false;      // standard input's open file left non-blocking
   bool fixed_address_layout = false;   // no address-space randomisation: the same layout each run
@@ -49,6 +54,8 @@ struct run_options {
 
 // Whether this test process may start programs as another user.
 bool can_switch_user();
+// Why a child cannot be given a /tmp of its own and run as another user ("" when it can).
+std::string why_no_private_tmp();
 // Why the unprivileged user cannot run the program with its files in dir ("" when it can). The
 // program it runs is a copy in a place that user can enter, wherever the build tree lives.
 std::string why_nobody_cannot_run_in(const std::string& dir);

@@ -54,11 +54,14 @@ std::string type_of(const std::string& path) {
 struct planted_case {
   const char* what;
   mode_t place_mode;  // of the directory that holds the name, owned by root and nobody's group
-  bool as_nobody;     // the run is an unprivileged user's; the trap is the test's (root's)
+  // An access ACL the directory is given on top of its mode, as setfacl -m takes it ("": none);
+  // the case is left out where the file system has no ACLs.
+  bool as_nobody;  // the run is an unprivileged user's; the trap is the test's (root's)
   // Puts the trap at the path; false when this machine cannot.
   std::function<bool(const std::string& path)> plant;
   bool refused;  // the run ends before the first prompt with 137 and leaves the trap as it was
   int unlink_error = 0;  // every delete of the run fails with this error (0: deletes work)
+  std::string acl = "";
 };
 
 // Another user's file, writable by all.
@@ -107,7 +110,37 @@ const planted_case planted_cases[] = {
      false},
     {"the run's own file linked in its own directory, the delete failing", 0755, false,
      plant_link_to_own_file, false, EPERM},
+    // Without the sticky bit, a directory others may write is as shared: the run may remove what
+    // they plant, but they may plant it again between the delete and the open (the delete made
+    // to fail stands for that).
+    {"another user's regular file in a directory all may write (0777), planted again", 0777, true,
+     plant_theirs, true, EPERM},
+    {"another member's regular file in a directory its group may write (0775), planted again", 0775,
+     true, plant_theirs, true, EPERM},
+    {"the run's own file linked in a directory all may write, the delete failing", 0777, false,
+     plant_link_to_own_file, true, EPERM},
+    // An ACL lets others write as the mode does, as far as its mask lets the entry through; the
+    // group bits of a directory with an ACL are that mask.
+    {"another user's regular file where an ACL lets a third user write", 0755, true, plant_theirs,
+     true, 0, "u:61009:rwx"},
+    {"another user's regular file where an ACL lets a group write", 0755, true, plant_theirs, true,
+     0, "g:61009:rwx"},
+    {"the run's own file linked where an ACL lets a third user write, the delete failing", 0755,
+     false, plant_link_to_own_file, true, EPERM, "u:61009:rwx"},
+    {"another user's regular file where the ACL's mask holds back a third user's write", 0755, true,
+     plant_theirs, false, 0, "u:61009:rwx,m:r-x"},
+    {"another user's regular file where the ACL lets only the run's own user write", 0755, true,
+     plant_theirs, false, 0, "u:65534:rwx"},
 };
+
+// Gives the directory an access ACL with setfacl; "" when done, else why this machine cannot.
+std::string give_acl(const std::string& directory, const std::string& entries) {
+  const run_result r = run_survey(
+      "/", {.args = {"-m", entries, directory}, .cwd = "/", .program = "/usr/bin/setfacl"});
+  if (r.exit_status == 0) return "";
+  return "no ACLs here (setfacl -m " + entries + ": " + (r.errors.empty() ? "missing" : r.errors) +
+         ")";
+}
 
 // The run takes no more stack on the way to a refusal than on the way through the whole survey
 // (the sanitizer build's guard zones need more).
@@ -137,6 +170,12 @@ TEST(OpenSafety, WhatSurvivesTheDeleteIsWrittenOnlyWhenSafe) {
       ASSERT_EQ(chown(place.c_str(), 0, 65534), 0) << std::strerror(errno);
     }
     ASSERT_EQ(chmod(place.c_str(), c.place_mode), 0);
+    if (!c.acl.empty()) {
+      if (const std::string why = give_acl(place, c.acl); !why.empty()) {
+        left_out += std::string(left_out.empty() ? "" : "; ") + c.what + ": " + why;
+        continue;
+      }
+    }
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string path = place + "/coords.dat";
     ASSERT_TRUE(c.plant(path)) << std::strerror(errno);

@@ -34,10 +34,10 @@ const char strace_program[] = "/usr/bin/strace";
 
 struct traced_call {
   std::string name;
-  long fd = -1;     // first argument, when it is a number
+  long fd = -1;     // first argument, when it is a number (not for AT_FDCWD)
   long count = -1;  // last argument, when it is a number
   long result = -1;
-  std::string path;  // openat's file name
+  std::string path;  // openat's file name, relative to fd (or to the working directory)
 };
 
 // Lines of `strace -f`: "PID name(args) = result", unfinished and resumed calls left aside.
@@ -45,7 +45,7 @@ std::vector<traced_call> parse_trace(const std::string& path) {
   static const std::regex line(R"(^(?:\d+\s+)?(\w+)\((.*)\)\s+=\s+(-?\d+))");
   static const std::regex leading_fd(R"(^(\d+),)");
   static const std::regex trailing_count(R"(, (\d+)$)");
-  static const std::regex quoted_path(R"re(^AT_FDCWD, "([^"]*)")re");
+  static const std::regex quoted_path(R"re(^(?:AT_FDCWD|\d+), "([^"]*)")re");
   std::vector<traced_call> calls;
   std::ifstream in(path);
   std::string text;
@@ -113,12 +113,18 @@ TEST(SystemCalls, OneWritePerConsoleRecordOneForTheFileAndBoundedInputReads) {
 
   const std::vector<traced_call> calls = parse_trace(trace);
   const std::string coords_path = dir.file("coords.dat");
-  long coords_fd = -1;
+  // The file is opened by its name in its directory, relative to a descriptor of that directory.
+  long directory_fd = -1, coords_fd = -1;
   int console_writes = 0, file_writes = 0, error_writes = 0, input_reads = 0;
   long file_bytes = 0;
   for (const traced_call& c : calls) {
-    if (c.name == "openat" && c.path == coords_path && c.result >= 0) coords_fd = c.result;
+    if (c.name == "openat" && c.fd == -1 && c.path == dir.path() && c.result >= 0)
+      directory_fd = c.result;
+    if (c.name == "openat" && directory_fd >= 0 && c.fd == directory_fd && c.path == "coords.dat" &&
+        c.result >= 0)
+      coords_fd = c.result;
     if (c.name == "close" && c.fd == coords_fd) coords_fd = -1;
+    if (c.name == "close" && c.fd == directory_fd) directory_fd = -1;
     if (c.name == "write" && c.fd == 1) ++console_writes;
     if (c.name == "write" && c.fd == 2) ++error_writes;
     if (c.name == "write" && coords_fd >= 0 && c.fd == coords_fd) {

@@ -254,6 +254,33 @@ test_file_size_limit() {
   [ -z "$(ls -A "$scratch/out")" ] || fail "file-size limit: left $(ls -A "$scratch/out")"
 }
 
+# Without TMPDIR the default input is the user's own file below /tmp, where survey writes it, and
+# never a /tmp/coords.dat another user left. Run as another user with a /tmp of its own (a
+# directory of the test's bind-mounted in a private mount namespace), so the machine's /tmp is
+# never read. Skipped with a note where root, unshare or setpriv is missing.
+test_default_input_without_tmpdir() {
+  if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null || ! command -v setpriv >/dev/null; then
+    echo "note: the default input without TMPDIR not tried (needs root, unshare -m and setpriv)" >&2
+    return
+  fi
+  local shared="$scratch/shared" user=61001
+  mkdir -p "$shared/bin" "$shared/survey-$user"
+  cp "$map" "$shared/bin/map"
+  cp "$golden_coords" "$shared/survey-$user/coords.dat"
+  head -n 5 "$golden_coords" >"$shared/coords.dat"
+  chown -R "$user:$user" "$shared/survey-$user"
+  chmod 1777 "$shared" && chmod 755 "$shared/bin" "$shared/bin/map" && chmod 700 "$shared/survey-$user"
+  "$map" "$golden_coords" -o "$scratch/expected.svg" || { fail "default input: no map to compare"; return; }
+  status=0
+  env -u TMPDIR unshare -m --propagation private sh -c '
+    mount --bind "$1" /tmp || exit 90
+    cd / && exec setpriv --reuid "$2" --regid "$2" --clear-groups /tmp/bin/map -o -
+  ' default-input "$shared" "$user" >"$scratch/default.svg" 2>"$scratch/default.err" || status=$?
+  [ "$status" -eq 0 ] || { fail "default input without TMPDIR: status $status: $(cat "$scratch/default.err")"; return; }
+  cmp -s "$scratch/expected.svg" "$scratch/default.svg" ||
+    fail "default input without TMPDIR: not the map of the user's own coords.dat"
+}
+
 # The device outputs run as root in a private mount namespace with a tmpfs over its /dev, which
 # holds only null, full and the stdout link: a tool that replaced them would break the machine's
 # own /dev otherwise. Skipped with a note where root or unshare is missing.
@@ -470,6 +497,7 @@ test_output_is_input
 test_output_kinds
 test_file_size_limit
 test_device_outputs
+test_default_input_without_tmpdir
 test_descriptor_outputs
 test_broken_pipe
 test_odd_names

@@ -14,7 +14,7 @@ and types each line only after the prompt that asks for it. Checked:
 - Ctrl-C ends the program, and the relay, by SIGINT: the lines read so far are kept;
 - without a terminal the relay runs the program as it is and keeps nothing;
 - make run's script (tools/run-survey.sh) ends a run at a terminal with the lines that say where
-  the answers and the coordinate file are, keeps the answers of the typed run before aside, takes
+  the answers and the coordinate file are (with TMPDIR and without it), keeps the answers of the typed run before aside, takes
   answers back from a file, fails on a file it cannot read, and ends a Ctrl-C with 130;
 - a symbolic link planted at answers.txt is never written through, and a link to a directory at
   answers.previous.txt never receives the answers of the run before.
@@ -43,7 +43,7 @@ def environment(scratch):
     return env
 
 
-def session(command, scratch, keys):
+def session(command, scratch, keys, env=None):
     """Runs command at a new terminal; keys are (bytes to type, wait for a prompt first).
 
     Returns (screen bytes, wait status)."""
@@ -52,7 +52,7 @@ def session(command, scratch, keys):
         try:
             os.chdir(scratch)
             signal.signal(signal.SIGINT, signal.SIG_DFL)
-            os.execve(command[0], command, environment(scratch))
+            os.execve(command[0], command, env or environment(scratch))
         finally:
             os._exit(127)
     screen = b""
@@ -201,6 +201,44 @@ with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as ty
                           capture_output=True, env=environment(again), timeout=60)
     if done.returncode != 2 or b"cannot read the answers file" not in done.stderr:
         fail(f"make run ANSWERS=missing: status {done.returncode}, {done.stderr!r}")
+
+# Without TMPDIR the coordinate file is in the user's own directory below /tmp, and the closing
+# lines name it there. The run gets a /tmp of its own: a directory of the test's, bind-mounted in
+# a mount namespace of the run's own, entered after the build folder, which stays reachable as
+# the current directory whatever the bind hides.
+def private_tmp_possible():
+    return os.getuid() == 0 and subprocess.run(
+        ["unshare", "-m", "--propagation", "private", "mount", "--bind", "/", "/mnt"],
+        capture_output=True).returncode == 0
+
+
+if not private_tmp_possible():
+    print("note: make run without TMPDIR not tried (needs root, unshare -m and mount)",
+          file=sys.stderr)
+else:
+    with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as tmp:
+        os.chmod(tmp, 0o1777)
+        private_build(build)
+        with open(os.path.join(build, "given.txt"), "wb") as f:
+            f.write(b"n\n1.125 2.375\n" * 7)
+        script = 'cd "$1" && mount --bind "$2" /tmp && exec /bin/sh "$3" . given.txt'
+        command = ["/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script,
+                   "sh", build, tmp, run_survey]
+        env = environment(tmp)
+        del env["TMPDIR"]
+        screen, status = session(command, tmp, [], env)
+        own = f"/tmp/survey-{os.getuid()}/coords.dat"
+        closing = (f"Answers:     given.txt\r\nCoordinates: {own}\r\n"
+                   f"Run again from the corrected answers with\r\n"
+                   f"  make run BUILD=. ANSWERS=given.txt\r\n").encode()
+        if status != 0 or not screen.endswith(closing):
+            fail(f"make run without TMPDIR: wait status {status}, the screen ends "
+                 f"{screen[-200:]!r}, not with {closing!r}")
+        written = coordinates(os.path.join(tmp, f"survey-{os.getuid()}"))
+        if written is None or written.count(b"\r\n") != 35:
+            fail(f"make run without TMPDIR: the user's own coordinate file is {written!r}")
+        if os.path.exists(os.path.join(tmp, "coords.dat")):
+            fail("make run without TMPDIR wrote coords.dat into the shared /tmp")
 
 with tempfile.TemporaryDirectory() as build, tempfile.TemporaryDirectory() as interrupted:
     private_build(build)

@@ -155,13 +155,13 @@ std::int64_t memory_platform::get_env(const char* name, char* buf, std::size_t c
   return static_cast<std::int64_t>(it->second.size());
 }
 
-// As on a POSIX host, with this host's own environment: the program's "c:\temp\" is TMPDIR,
-// else /tmp.
+// As on a POSIX host, with this host's own environment and user: the program's "c:\temp\" is
+// TMPDIR, else the user's private directory.
 bool memory_platform::host_path(const char* program_directory, const char* program_name, char* out,
                                 std::size_t cap) {
   const auto it = environment.find("TMPDIR");
   return posix_host_path(program_directory, program_name,
-                         it == environment.end() ? nullptr : it->second.c_str(), out, cap);
+                         it == environment.end() ? nullptr : it->second.c_str(), user, out, cap);
 }
 
 void memory_platform::exit_process(int code) {

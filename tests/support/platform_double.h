@@ -46,6 +46,7 @@ class memory_platform : public forwarding_platform {
   std::string error_output;                // standard error (must stay empty)
   std::map<std::string, file> files;
   std::map<std::string, std::string> environment;
+  unsigned long user = 1000;  // the run's user, whose private directory holds the program's files
   std::map<std::string, failure> missing_directories;  // path prefix -> how opens below it fail
 
   // Every call of the port, from its table. The standard streams, the files, the environment and

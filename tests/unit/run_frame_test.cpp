@@ -3,6 +3,7 @@
 #include "textio/statements/run_frame.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <optional>
 
@@ -16,6 +17,7 @@
 #include "support/platform_double.h"
 #include "support/survey_texts.h"
 #include "survey/identity.h"
+#include "textio/host/posix/posix_host.h"
 #include "textio/run/run.h"
 #include "textio/run/run_context.h"
 #include "textio/run/statement_entry.h"
@@ -608,11 +610,13 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
     std::string path;
   };
   const std::string long_dir = "/" + std::string(5000, 'd');
+  // Without TMPDIR, each user has a directory of their own below /tmp.
+  const std::string private_file = "/tmp/survey-" + std::to_string(geteuid()) + "/coords.dat";
   const row rows[] = {
       {"set", "/home/u/t", program_file, 4096, true, "/home/u/t/coords.dat"},
       {"set with trailing slash", "/home/u/t/", program_file, 4096, true, "/home/u/t/coords.dat"},
-      {"empty", "", program_file, 4096, true, "/tmp/coords.dat"},
-      {"unset", nullptr, program_file, 4096, true, "/tmp/coords.dat"},
+      {"empty", "", program_file, 4096, true, private_file},
+      {"unset", nullptr, program_file, 4096, true, private_file},
       {"directory in capitals", "/t", "C:\\TEMP\\coords.dat", 4096, true, "/t/coords.dat"},
       {"other drive", "/t", "d:\\temp\\coords.dat", 4096, true, "d:\\temp\\coords.dat"},
       {"other directory", "/t", "c:\\tempo\\coords.dat", 4096, true, "c:\\tempo\\coords.dat"},
@@ -644,6 +648,41 @@ TEST_F(RunFrame, ProgramDirectoryMapsToTheTemporaryDirectory) {
     setenv("TMPDIR", tmpdir_before->c_str(), 1);
   else
     unsetenv("TMPDIR");
+}
+
+TEST(PosixHostPath, WithoutTmpdirTheDirectoryIsNamedAfterTheUser) {
+  struct row {
+    unsigned long user;
+    std::size_t capacity;
+    bool fits;
+    std::string path;
+  };
+  const row rows[] = {
+      {0, 4096, true, "/tmp/survey-0/coords.dat"},
+      {4294967295ul, 4096, true, "/tmp/survey-4294967295/coords.dat"},
+      {1000, 28, true, "/tmp/survey-1000/coords.dat"},
+      {1000, 27, false, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.user) + " in " + std::to_string(r.capacity));
+    char path[4096] = {};
+    for (const char* tmpdir : {static_cast<const char*>(nullptr), ""}) {
+      EXPECT_EQ(posix_host_path(survey::SETTINGS.program_directory, program_file, tmpdir, r.user,
+                                path, r.capacity),
+                r.fits);
+      if (r.fits) {
+        EXPECT_EQ(std::string(path), r.path);
+      }
+    }
+  }
+}
+
+TEST_F(RunFrame, FileIsCreatedInTheUsersDirectoryWithoutTmpdir) {
+  mem.environment.erase("TMPDIR");
+  mem.user = 42;
+  ASSERT_EQ(open_unit(3, program_file, "REPLACE"), st::ok);
+  EXPECT_EQ(mem.files.count("/tmp/survey-42/coords.dat"), 1u);
+  EXPECT_EQ(mem.files.size(), 1u);
 }
 
 TEST_F(RunFrame, FileIsCreatedInTheTemporaryDirectoryUnderTheProgramsName) {

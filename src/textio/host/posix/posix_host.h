@@ -14,10 +14,11 @@ console_port& posix_console();
 file_port& posix_files();
 
 // Where a name the program gives lands: a name in program_directory (any case; the program's own
-// absolute directory, such as "c:\temp\") goes to the directory tmpdir names (null or empty:
-// /tmp), any other name stays as it is. Writes a NUL-terminated path; false when it does not fit
-// in capacity bytes.
+// absolute directory, such as "c:\temp\") goes to the directory tmpdir names or, when tmpdir is
+// null or empty, to the user's private directory /tmp/survey-<user>, which the files part makes
+// when missing and refuses when it is not the user's alone; any other name stays as it is.
+// Writes a NUL-terminated path; false when it does not fit in capacity bytes.
 bool posix_host_path(const char* program_directory, const char* program_name, const char* tmpdir,
-                     char* out, std::size_t capacity);
+                     unsigned long user, char* out, std::size_t capacity);
 
 }  // namespace textio
