@@ -465,11 +465,10 @@ test_rights_of_a_replaced_file() {
     [ "$kept" = kept ] || expected=$(sed 's/^group::.*/group::---/' <<<"$before")
     status=0
     case $runner in
-      root) "$map" "$golden_coords" -o "$f" --quiet </dev/null 2>"$scratch/stderr" || status=$? ;;
-      user) $AS_USER "$user/map" "$user/coords.dat" -o "$f" --quiet </dev/null 2>"$scratch/stderr" ||
-        status=$? ;;
+      root) "$map" "$golden_coords" -o "$f" </dev/null 2>"$scratch/stderr" || status=$? ;;
+      user) $AS_USER "$user/map" "$user/coords.dat" -o "$f" </dev/null 2>"$scratch/stderr" || status=$? ;;
       member) setpriv --reuid 65534 --regid 65534 --groups 4702 "$user/map" "$user/coords.dat" -o "$f" \
-        --quiet </dev/null 2>"$scratch/stderr" || status=$? ;;
+        </dev/null 2>"$scratch/stderr" || status=$? ;;
     esac
     [ "$status" -eq 0 ] && cmp -s "$here/golden/seven_locations.svg" "$f" && [ "$(ls -A "$d")" = m.svg ] ||
       fail "$row: status $status, $(cat "$scratch/stderr"), the directory holds $(ls -A "$d" | tr '\n' ' ')"
@@ -506,8 +505,10 @@ test_signals_while_writing() {
     status=0
     # (The shell's own line about a child ended by a signal is not wanted here; nor a core file.)
     { (cd "$scratch/out" && ulimit -c 0 && exec env --default-signal="$signal" strace -f -qq \
-      -o /dev/null -e trace=write -e inject=write:signal="$signal":when=1 "$map" "$golden_coords" \
-      -o m.svg --quiet </dev/null) || status=$?; } 2>/dev/null
+      -o "$scratch/trace" -e trace=openat,write -e inject=write:signal="$signal":when=1 "$map" \
+      "$golden_coords" -o m.svg </dev/null) || status=$?; } 2>/dev/null
+    grep -q '^[0-9]* *openat(.*"m\.svg\.[[:alnum:]]\{6\}", O_WRONLY|O_CREAT|O_EXCL' "$scratch/trace" ||
+      fail "SIG$signal while writing: no temporary file was made before the signal"
     case $outcome in
       ended) expected=$((128 + number)) ;;
       ignored) expected=0 ;;
