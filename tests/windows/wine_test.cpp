@@ -846,8 +846,9 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
 
 // survey-map.exe writes to a device named as Windows names it (NUL in any case, with or without its
 // colon), as the Linux build writes to /dev/null: the device takes the picture, no file is made
-// beside it, and the tool says where the picture went. CON is the console, given here by Wine to
-// a program at a terminal, which then shows the picture.
+// beside it, and the tool says where the picture went (a line of a Windows text stream, ended by
+// CR LF). CON is the console, given here by Wine to a program at a terminal, which then shows the
+// picture.
 TEST_F(WineRuns, SurveyMapWritesToADeviceAsTheDevice) {
   const windows_side& w = windows();
   private_dir work;
@@ -860,7 +861,7 @@ TEST_F(WineRuns, SurveyMapWritesToADeviceAsTheDevice) {
     const run_result r = run_under_wine(w.scratch(), o);
     EXPECT_EQ(r.exit_status, 0) << r.errors;
     EXPECT_EQ(r.output, "");
-    EXPECT_NE(r.errors.find("survey-map: wrote the map to \"" + std::string(device) + "\"\n"),
+    EXPECT_NE(r.errors.find("survey-map: wrote the map to \"" + std::string(device) + "\"\r\n"),
               std::string::npos)
         << r.errors;
     std::vector<std::string> left;
@@ -878,7 +879,7 @@ TEST_F(WineRuns, SurveyMapWritesToADeviceAsTheDevice) {
       << t.screen();
   EXPECT_NE(read_file_if_exists(errors.file("windows"))
                 .value_or("")
-                .find("survey-map: wrote the map to \"CON\"\n"),
+                .find("survey-map: wrote the map to \"CON\"\r\n"),
             std::string::npos);
 }
 
