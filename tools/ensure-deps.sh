@@ -17,10 +17,11 @@ set -euo pipefail
 
 # The compiler cache is not needed, but makes every rebuild after the first one quick.
 program_packages=(g++ cmake make ccache libcli11-dev)
-# setfacl (acl) gives the tests' directories the ACLs that let other users write.
+# The tests' packages include acl (setfacl, getfacl) and util-linux's setpriv, with which the
+# tests give a directory or a file an ACL and run a program as another user.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
   dpkg-dev file groff-base strace lintian librsvg2-bin libxml2-utils python3 python3-markdown-it
-  libtinyxml2-dev python3-pexpect acl)
+  libtinyxml2-dev python3-pexpect acl util-linux)
 # The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
 # both architectures come in the thread model that needs no thread DLL, with their binutils
 # (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's

@@ -29,12 +29,30 @@ struct options {
   bool function = false;
   bool without_roots = false;
   std::string name;
+  bool quiet = false;
   survey_map::function_range range;
 };
 
 int fail(int status, const std::string& message) {
   std::fprintf(stderr, "survey-map: %s\n", message.c_str());
   return status;
+}
+
+// Text from the command line in a message: a control character (a newline, a tab, an escape)
+// shown as '?', so the message stays one line.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    out += byte < 0x20 || byte == 0x7f ? '?' : c;
+  }
+  return out;
+}
+
+// A file name in a message, in double quotes: where the name begins and ends is plain even when
+// it holds blanks, a colon or a comma.
+std::string quoted_name(const std::string& name) {
+  return "\"" + one_line(name) + "\"";
 }
 
 // --help keeps within 80 columns: option texts start in column 31 of it.
@@ -105,6 +123,8 @@ void declare(CLI::App& app, options& opt) {
       ->needs(function);
   app.add_option("--name", opt.name,
                  option_text("the student's name, written in the picture's title"));
+  app.add_flag("-q,--quiet", opt.quiet,
+               option_text("do not say on standard error what was written where"));
   app.set_version_flag("--version", "survey-map " SURVEY_MAP_VERSION);
 }
 
@@ -113,11 +133,12 @@ int load(const std::string& path, survey_map::coords_file& survey) {
   if (path.empty()) return 0;
   std::string text;
   const std::string reason = survey_map::read_file_prefix(path, LARGEST_READ, text);
-  if (!reason.empty()) return fail(EXIT_UNREADABLE, "cannot read " + path + ": " + reason);
+  if (!reason.empty())
+    return fail(EXIT_UNREADABLE, "cannot read " + quoted_name(path) + ": " + reason);
   survey = survey_map::parse_coords(text);
   if (survey.error) {
-    return fail(EXIT_MALFORMED, path + ", line " + std::to_string(survey.error->line) + ": " +
-                                    survey.error->problem);
+    return fail(EXIT_MALFORMED, quoted_name(path) + ", line " + std::to_string(survey.error->line) +
+                                    ": " + survey.error->problem);
   }
   return 0;
 }
@@ -125,17 +146,23 @@ int load(const std::string& path, survey_map::coords_file& survey) {
 // --help and --version print as the parser words them; its errors are one line of this tool's.
 int parse_failure(CLI::App& app, const CLI::ParseError& e) {
   if (e.get_exit_code() == 0) return app.exit(e);
-  return fail(EXIT_MALFORMED, std::string(e.what()) + " (survey-map --help lists the options)");
+  return fail(EXIT_MALFORMED, one_line(e.what()) + " (survey-map --help lists the options)");
 }
 
 std::string output_name(const std::string& output) {
-  return output == "-" ? "standard output" : output;
+  return output == "-" ? "standard output" : quoted_name(output);
 }
 
-int write_picture(const std::string& output, const std::string& picture) {
-  const std::string reason = survey_map::write_output(output, picture);
+// Unless quiet, or the picture went to standard output where it is seen, one line says what was
+// written and where: a default output name is easily missed.
+int write_picture(const options& opt, const std::string& picture) {
+  const std::string reason = survey_map::write_output(opt.output, picture);
   if (!reason.empty()) {
-    return fail(EXIT_UNREADABLE, "cannot write " + output_name(output) + ": " + reason);
+    return fail(EXIT_UNREADABLE, "cannot write " + output_name(opt.output) + ": " + reason);
+  }
+  if (!opt.quiet && !survey_map::writes_to_standard_output(opt.output)) {
+    std::fprintf(stderr, "survey-map: wrote the %s to %s\n", opt.function ? "plot of f" : "map",
+                 quoted_name(survey_map::absolute_name(opt.output)).c_str());
   }
   return 0;
 }
@@ -178,14 +205,14 @@ int main(int argc, char** argv) {
 
   if (survey_map::output_is_input(opt.output, opt.input)) {
     return fail(EXIT_MALFORMED, "the output " + output_name(opt.output) +
-                                    " is the coordinate file " + opt.input +
+                                    " is the coordinate file " + quoted_name(opt.input) +
                                     "; name another output");
   }
   survey_map::coords_file survey;
   if (const int status = load(opt.input, survey); status != 0) return status;
   const auto roots =
       opt.without_roots ? survey_map::roots_shown::hidden : survey_map::roots_shown::marked;
-  return write_picture(opt.output,
-                       opt.function ? survey_map::draw_function(survey, opt.range, roots, opt.name)
-                                    : survey_map::draw_map(survey, opt.name));
+  return write_picture(opt, opt.function
+                                ? survey_map::draw_function(survey, opt.range, roots, opt.name)
+                                : survey_map::draw_map(survey, opt.name));
 }

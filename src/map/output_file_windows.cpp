@@ -60,11 +60,42 @@ bool identify(const std::string& path, file_identity& id) {
   return known;
 }
 
-std::string write_in_place(const std::string& path, std::string_view text) {
-  const int fd = ::_open(path.c_str(), _O_WRONLY | _O_BINARY);
-  if (fd < 0) return std::strerror(errno);
-  std::string reason = write_all(fd, text);
-  if (::_close(fd) != 0 && reason.empty()) reason = std::strerror(errno);
+// A device (NUL, CON, COM1, in any case, with or without a colon) or a pipe: what the name opens
+// is not a file on a disk, and a temporary name beside it would name the same device, never a new
+// file. Opening a device for writing has no effect of its own; the handle, when it is one, is
+// the one to write through.
+HANDLE open_if_device(const std::string& path, DWORD& failure) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  failure = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  const DWORD type = GetFileType(handle);
+  if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return handle;
+  CloseHandle(handle);
+  return INVALID_HANDLE_VALUE;
+}
+
+// The system's full name of a device is \\.\NAME, whatever the name it was given.
+std::string full_name(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length == 0 || length >= sizeof full ? path : std::string(full, length);
+}
+
+bool names_a_device(const std::string& path) {
+  return full_name(path).starts_with("\\\\.\\");
+}
+
+std::string write_to_device(HANDLE device, std::string_view text) {
+  std::string reason;
+  while (!text.empty() && reason.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+    if (!WriteFile(device, text.data(), chunk, &written, nullptr) || written == 0)
+      reason = system_reason(GetLastError());
+    text.remove_prefix(written);
+  }
+  if (!CloseHandle(device) && reason.empty()) reason = system_reason(GetLastError());
   return reason;
 }
 
@@ -97,10 +128,21 @@ std::string write_output(const std::string& path, std::string_view text) {
     ::_setmode(1, _O_BINARY);
     return write_all(1, text);
   }
-  struct _stat64 status;
-  if (::_stat64(path.c_str(), &status) != 0 || (status.st_mode & _S_IFREG) != 0)
-    return replace_file(path, text);
-  return write_in_place(path, text);
+  DWORD failure = ERROR_SUCCESS;
+  if (const HANDLE device = open_if_device(path, failure); device != INVALID_HANDLE_VALUE)
+    return write_to_device(device, text);
+  // A device that cannot be opened (CON without a console) is no reason to make a file.
+  if (names_a_device(path)) return system_reason(failure);
+  return replace_file(path, text);
+}
+
+bool writes_to_standard_output(const std::string& path) {
+  return path == "-";
+}
+
+// A device's full name says no more than the name it was given.
+std::string absolute_name(const std::string& path) {
+  return names_a_device(path) ? path : full_name(path);
 }
 
 bool output_is_input(const std::string& output, const std::string& input) {

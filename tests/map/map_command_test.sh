@@ -24,6 +24,20 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The unprivileged user the cases of another user run as.
+AS_USER="setpriv --reuid 65534 --regid 65534 --clear-groups"
+
+# Puts a copy of the tool and the seven-location file in the directory for the user 65534, and
+# says whether that user can read them there. Running the tool is no proof: setpriv may execute it
+# through directories the user cannot pass, such as a TMPDIR that only its owner may enter, where
+# the tool then cannot open a file.
+user_copy_reachable() {
+  local user=$1
+  mkdir -p "$user" && cp "$map" "$user/map" && cp "$golden_coords" "$user/coords.dat"
+  chmod 755 "$scratch" "$user" "$user/map" && chmod 644 "$user/coords.dat"
+  $AS_USER cat "$user/coords.dat" >/dev/null 2>&1
+}
+
 # Runs survey-map in $scratch/out with the given arguments; leaves status, stdout and stderr.
 run_map() {
   rm -rf "$scratch/out"
@@ -45,7 +59,8 @@ check_picture() {
 test_golden_map() {
   run_map "$golden_coords" --output map.svg
   [ "$status" -eq 0 ] || fail "golden: exit status $status: $(cat "$scratch/stderr")"
-  [ -s "$scratch/stderr" ] && fail "golden: unexpected message: $(cat "$scratch/stderr")"
+  [ "$(cat "$scratch/stderr")" = "survey-map: wrote the map to \"$(cd "$scratch/out" && pwd -P)/map.svg\"" ] ||
+    fail "golden: a message other than the one line on what was written: $(cat "$scratch/stderr")"
   cmp -s "$here/golden/seven_locations.svg" "$scratch/out/map.svg" ||
     fail "the map of the seven-location file differs from tests/map/golden/seven_locations.svg"
   check_picture "$scratch/out/map.svg" 20000
@@ -65,6 +80,50 @@ test_golden_map() {
   tr -d '\r' <"$golden_coords" >"$scratch/lf.dat"
   run_map "$scratch/lf.dat" --output map.svg
   cmp -s "$scratch/crlf.svg" "$scratch/out/map.svg" || fail "LF line ends draw another map"
+}
+
+# Runs survey-map with the arguments after the first four and checks what it says on standard
+# error: nothing when said is "", else exactly the line "survey-map: wrote the <said>", in which
+# OUT stands for the directory it ran in (as the system resolves it). The file named third
+# (relative to that directory), when one is, must then hold the picture the fourth holds.
+check_said() {
+  local row=$1 said=$2 file=$3 picture=$4
+  shift 4
+  run_map "$@"
+  local out
+  out=$(cd "$scratch/out" && pwd -P)
+  said=${said//OUT/$out}
+  if [ -z "$said" ]; then
+    [ "$status" -eq 0 ] && [ ! -s "$scratch/stderr" ] ||
+      fail "$row: status $status, said \"$(cat "$scratch/stderr")\", expected nothing"
+  else
+    [ "$status" -eq 0 ] && [ "$(cat "$scratch/stderr")" = "survey-map: wrote the $said" ] ||
+      fail "$row: status $status, said \"$(cat "$scratch/stderr")\", expected \"survey-map: wrote the $said\""
+  fi
+  [ -z "$file" ] || (cd "$scratch/out" && cmp -s "$picture" "$file") ||
+    fail "$row: $file does not hold the picture"
+}
+
+# The tool says what it wrote and where, unless it wrote to standard output or was told to be
+# quiet; the place is an absolute name, its control characters shown as "?".
+test_says_what_was_written() {
+  head -n 15 "$golden_coords" >"$TMPDIR/coords.dat"
+  local seven="$here/golden/seven_locations.svg" three="$scratch/three.svg" f="$scratch/f.svg"
+  "$map" "$TMPDIR/coords.dat" -o - >"$three" && "$map" --function -o - >"$f" ||
+    fail "the pictures to compare with cannot be drawn"
+  local nl=$'\n'
+  check_said "a relative name" 'map to "OUT/map.svg"' map.svg "$seven" "$golden_coords" -o map.svg
+  check_said "a name below ./" 'map to "OUT/m.svg"' m.svg "$seven" "$golden_coords" -o .//./m.svg
+  check_said "an absolute name" "map to \"$scratch/abs.svg\"" "$scratch/abs.svg" "$seven" \
+    "$golden_coords" -o "$scratch/abs.svg"
+  check_said "the default input and output" 'map to "OUT/coords.svg"' coords.svg "$three"
+  check_said "the plot of f" 'plot of f to "OUT/function.svg"' function.svg "$f" --function
+  check_said "a name with a newline" 'map to "OUT/a?b.svg"' "a${nl}b.svg" "$seven" \
+    "$golden_coords" -o "a${nl}b.svg"
+  check_said "--quiet" "" map.svg "$seven" "$golden_coords" -o map.svg --quiet
+  check_said "-q" "" function.svg "$f" --function -q
+  check_said "standard output as -" "" "" "" "$golden_coords" -o -
+  check_said "standard output as /dev/stdout" "" "" "" "$golden_coords" -o /dev/stdout
 }
 
 # The default input is $TMPDIR/coords.dat and the default output coords.svg.
@@ -104,7 +163,7 @@ test_malformed_files() {
     printf "$records" >"$scratch/bad.dat"
     run_map "$scratch/bad.dat" --output bad.svg
     [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
-    local expected="survey-map: $scratch/bad.dat, line $message"
+    local expected="survey-map: \"$scratch/bad.dat\", line $message"
     [ "$(head -c ${#expected} "$scratch/stderr")" = "$expected" ] ||
       fail "$name: message \"$(cat "$scratch/stderr")\", expected it to begin \"$expected\""
     [ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "$name: the message is not one line"
@@ -116,7 +175,7 @@ test_malformed_files() {
   [ "$status" -eq 2 ] && grep -q ', line 36: text after the seventh location' "$scratch/stderr" ||
     fail "an eighth location: status $status, $(cat "$scratch/stderr")"
   run_map "$map" --output bad.svg
-  [ "$status" -eq 2 ] && grep -q "^survey-map: $map, line 1: " "$scratch/stderr" ||
+  [ "$status" -eq 2 ] && [[ $(cat "$scratch/stderr") == "survey-map: \"$map\", line 1: "* ]] ||
     fail "a binary file: status $status, $(cat "$scratch/stderr")"
 }
 
@@ -129,7 +188,7 @@ test_usage_and_io_errors() {
     [ -s "$scratch/stderr" ] || fail "usage \"$args\": no message"
   done
   run_map "$scratch/none.dat"
-  [ "$status" -eq 1 ] && grep -q "cannot read $scratch/none.dat" "$scratch/stderr" ||
+  [ "$status" -eq 1 ] && grep -qxF "survey-map: cannot read \"$scratch/none.dat\": No such file or directory" "$scratch/stderr" ||
     fail "a missing file: status $status, $(cat "$scratch/stderr")"
   run_map "$golden_coords" --output "$scratch/no/such/dir/map.svg"
   [ "$status" -eq 1 ] && grep -q "cannot write" "$scratch/stderr" ||
@@ -249,7 +308,7 @@ test_file_size_limit() {
   status=0
   (cd "$scratch/out" && ulimit -f 4 && exec env --default-signal=XFSZ "$map" "$golden_coords" \
     -o big.svg >"$scratch/stdout" 2>"$scratch/stderr" </dev/null) || status=$?
-  [ "$status" -eq 1 ] && grep -q '^survey-map: cannot write big.svg: File too large$' "$scratch/stderr" &&
+  [ "$status" -eq 1 ] && grep -qx 'survey-map: cannot write "big.svg": File too large' "$scratch/stderr" &&
     [ "$(wc -l <"$scratch/stderr")" -eq 1 ] || fail "file-size limit: status $status, $(cat "$scratch/stderr")"
   [ -z "$(ls -A "$scratch/out")" ] || fail "file-size limit: left $(ls -A "$scratch/out")"
 }
@@ -311,7 +370,7 @@ test_device_outputs() {
   [ "$status" -eq 0 ] || { fail "device outputs: the namespace failed ($status): $(cat "$scratch/devices.out")"; return; }
   grep -qx 'null 0 character special file' "$scratch/devices.out" ||
     fail "-o /dev/null: $(grep '^null' "$scratch/devices.out")"
-  grep -qx 'full 1 character special file survey-map: cannot write /dev/full: No space left on device' \
+  grep -qx 'full 1 character special file survey-map: cannot write "/dev/full": No space left on device' \
     "$scratch/devices.out" || fail "-o /dev/full: $(grep '^full' "$scratch/devices.out")"
   grep -qx "stdout symbolic link $(md5sum <"$here/golden/seven_locations.svg" | cut -c1-32)" \
     "$scratch/devices.out" || fail "-o /dev/stdout into a pipe: $(grep '^stdout' "$scratch/devices.out")"
@@ -320,20 +379,25 @@ test_device_outputs() {
   grep -qx 'left 0' "$scratch/devices.out" || fail "device outputs left a temporary file"
 }
 
-# An output named by a descriptor of the tool (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is written
-# through that descriptor: a file opened for appending keeps what it held, its inode and its other
-# names.
+# An output named by a descriptor of the tool (/dev/stdout, /dev/fd/N, /proc/self/fd/N, however
+# spelt or linked to), or a name of the very file standard output appends to, is written through
+# that descriptor: a file opened for appending keeps what it held, its inode and its other names.
+# Written to standard output, the tool says nothing of where it wrote.
 test_descriptor_outputs() {
-  local name
-  for name in /dev/stdout /dev/fd/3 /proc/self/fd/3; do
+  ln -sfn /dev/stdout "$scratch/to-stdout"
+  ln -sfn /dev/fd/3 "$scratch/to-fd-3"
+  local name fd
+  while IFS='|' read -r name fd; do
+    name=${name//SCRATCH/$scratch}
     rm -f "$scratch/log.txt" "$scratch/log-link.txt"
     echo "an earlier line" >"$scratch/log.txt"
     ln "$scratch/log.txt" "$scratch/log-link.txt"
     local before
     before=$(stat -c %i "$scratch/log.txt")
     status=0
-    if [ "$name" = /dev/stdout ]; then
+    if [ "$fd" = 1 ]; then
       "$map" "$golden_coords" -o "$name" >>"$scratch/log.txt" 2>"$scratch/stderr" </dev/null || status=$?
+      [ -s "$scratch/stderr" ] && fail "-o $name as standard output: said $(cat "$scratch/stderr")"
     else
       "$map" "$golden_coords" -o "$name" 3>>"$scratch/log.txt" >"$scratch/stdout" 2>"$scratch/stderr" \
         </dev/null || status=$?
@@ -343,10 +407,20 @@ test_descriptor_outputs() {
       [ "$(stat -c %i:%h "$scratch/log.txt")" = "$before:2" ] ||
       fail "-o $name onto a file opened for appending: status $status, $(stat -c 'inode %i, %h links' \
 "$scratch/log.txt"), $(head -c 40 "$scratch/log.txt") $(cat "$scratch/stderr")"
-  done
+  done <<'ROWS'
+/dev/stdout|1
+/dev/fd/3|3
+/proc/self/fd/3|3
+/dev//stdout|1
+/proc/thread-self/fd/1|1
+SCRATCH/to-stdout|1
+SCRATCH/to-fd-3|3
+SCRATCH/log.txt|1
+SCRATCH/log-link.txt|1
+ROWS
   # A descriptor that is not open is a failure of its own, not a file of that name.
   run_map "$golden_coords" -o /dev/fd/7
-  [ "$status" -eq 1 ] && grep -qx 'survey-map: cannot write /dev/fd/7: Bad file descriptor' "$scratch/stderr" ||
+  [ "$status" -eq 1 ] && grep -qx 'survey-map: cannot write "/dev/fd/7": Bad file descriptor' "$scratch/stderr" ||
     fail "-o /dev/fd/7, not open: status $status, $(cat "$scratch/stderr")"
 }
 
@@ -355,7 +429,7 @@ test_descriptor_outputs() {
 # writing (so the writer's open does not wait) whose reading end is then closed.
 test_broken_pipe() {
   local name said
-  for name in "-:standard output" "/dev/stdout:/dev/stdout"; do
+  for name in "-:standard output" '/dev/stdout:"/dev/stdout"'; do
     said=${name#*:}
     rm -f "$scratch/pipe"
     mkfifo "$scratch/pipe"
@@ -407,29 +481,106 @@ a new file under umask 022||none|644
 ROWS
 }
 
-# Killed by SIGINT, SIGTERM or SIGHUP while it writes, the tool removes its temporary file and
-# dies by the same signal: the signal is sent as the picture's write begins (strace injects it),
-# so the temporary file surely exists. An older picture is left as it was.
+# A replaced picture keeps who may use it: its group (also in a set-group-ID directory of another
+# group), its ACL, and, replaced by root, its owner. A group the user may not give the file is
+# given nothing (its bits, or its entry in the ACL, cleared), so no one may read the new picture
+# who could not read the old one. Each row prepares the older file $f in the directory $d, then
+# the tool replaces it as root, as the user 65534, or as that user with the supplementary group
+# 4702. The ACL (getfacl shows the mode too) must be the old one, with the owning group's entry
+# emptied when the group is not kept. Needs root; the rows with ACLs need a file system with
+# them, the user's rows a TMPDIR that user may pass through.
+test_rights_of_a_replaced_file() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+    echo "note: rights of a replaced file not tried (needs root and setpriv)" >&2
+    return
+  fi
+  local user="$scratch/rights-user" users=yes acls=yes
+  if ! user_copy_reachable "$user"; then
+    users=no
+    echo "note: rights of a file replaced by another user not tried (the user 65534 cannot pass" \
+      "through a directory above $scratch)" >&2
+  fi
+  : >"$scratch/acl-probe"
+  if ! setfacl -m u:65534:r "$scratch/acl-probe" 2>/dev/null; then
+    acls=no
+    echo "note: ACLs of a replaced file not tried (the file system under $scratch has none)" >&2
+  fi
+  local row runner setup owner kept d="$scratch/rights" f="$scratch/rights/m.svg"
+  while IFS='|' read -r row runner setup owner kept; do
+    [ "$runner" = root ] || [ "$users" = yes ] || continue
+    [[ $setup != *setfacl* ]] || [ "$acls" = yes ] || continue
+    rm -rf "$d" && mkdir "$d" && echo "an older picture" >"$f" && chmod 755 "$d" && eval "$setup" ||
+      { fail "$row: cannot prepare the file"; continue; }
+    local before expected
+    before=$(getfacl -cnp "$f" 2>/dev/null)
+    expected=$before
+    [ "$kept" = kept ] || expected=$(sed 's/^group::.*/group::---/' <<<"$before")
+    status=0
+    case $runner in
+      root) "$map" "$golden_coords" -o "$f" </dev/null 2>"$scratch/stderr" || status=$? ;;
+      user) $AS_USER "$user/map" "$user/coords.dat" -o "$f" </dev/null 2>"$scratch/stderr" || status=$? ;;
+      member) setpriv --reuid 65534 --regid 65534 --groups 4702 "$user/map" "$user/coords.dat" -o "$f" \
+        </dev/null 2>"$scratch/stderr" || status=$? ;;
+    esac
+    [ "$status" -eq 0 ] && cmp -s "$here/golden/seven_locations.svg" "$f" && [ "$(ls -A "$d")" = m.svg ] ||
+      fail "$row: status $status, $(cat "$scratch/stderr"), the directory holds $(ls -A "$d" | tr '\n' ' ')"
+    [ "$(stat -c %u:%g "$f")" = "$owner" ] ||
+      fail "$row: owner and group $(stat -c %u:%g "$f"), expected $owner"
+    [ "$(getfacl -cnp "$f" 2>/dev/null)" = "$expected" ] ||
+      fail "$row: access $(getfacl -cnp "$f" 2>/dev/null | tr '\n' ' '), expected $(tr '\n' ' ' <<<"$expected")"
+  done <<'ROWS'
+a file of another group in a set-group-ID directory|root|chgrp 4701 $d && chmod 2775 $d && chgrp 4702 $f && chmod 640 $f|0:4702|kept
+a file of another group in a plain directory|root|chgrp 4702 $f && chmod 640 $f|0:4702|kept
+a file with an ACL entry for another user|root|chmod 600 $f && setfacl -m u:65534:r,g:4703:rw $f|0:0|kept
+another user's file, replaced by root|root|chown 65534:4702 $f && chmod 604 $f|65534:4702|kept
+a file of a group the user is in, in a set-group-ID directory|member|chown 65534 $d $f && chgrp 4701 $d && chmod 2775 $d && chgrp 4702 $f && chmod 640 $f|65534:4702|kept
+a file of a group the user is not in|user|chown 65534 $d $f && chgrp 4702 $f && chmod 664 $f|65534:65534|not kept
+a file of a group the user is not in, in a set-group-ID directory|user|chown 65534 $d $f && chgrp 4701 $d && chmod 2775 $d && chgrp 4702 $f && chmod 640 $f|65534:4701|not kept
+a file of a group the user is not in, with an ACL|user|chown 65534 $d $f && chgrp 4702 $f && chmod 640 $f && setfacl -m g:4703:r $f|65534:65534|not kept
+ROWS
+}
+
+# Killed by a signal while it writes (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, the user signals, a
+# timer), the tool removes its temporary file and dies by the same signal: the signal is sent as
+# the picture's write begins (strace injects it), so the temporary file surely exists. An older
+# picture is left as it was. SIGPIPE the tool ignores (a reader gone is a failed write it reports):
+# the picture is written whole.
 test_signals_while_writing() {
   if ! strace -f -qq -o /dev/null -e trace=write -e inject=write:signal=TERM:when=1 true 2>/dev/null; then
     echo "note: signals while writing not tried (needs strace and the right to trace a child)" >&2
     return
   fi
-  local signal number
-  for signal in INT:2 TERM:15 HUP:1; do
-    number=${signal#*:}
-    signal=${signal%%:*}
+  local signal number outcome expected
+  while IFS='|' read -r signal number outcome; do
     rm -rf "$scratch/out" && mkdir "$scratch/out"
     echo "an older picture" >"$scratch/out/m.svg"
     status=0
-    # (The shell's own line about a child ended by a signal is not wanted here.)
-    { (cd "$scratch/out" && exec env --default-signal=INT,TERM,HUP strace -f -qq -o /dev/null \
-      -e trace=write -e inject=write:signal="$signal":when=1 "$map" "$golden_coords" -o m.svg \
-      </dev/null) || status=$?; } 2>/dev/null
-    [ "$status" -eq $((128 + number)) ] && [ "$(ls -A "$scratch/out")" = m.svg ] &&
-      [ "$(cat "$scratch/out/m.svg")" = "an older picture" ] ||
-      fail "SIG$signal while writing: status $status, left $(ls -A "$scratch/out" | tr '\n' ' ')"
-  done
+    # (The shell's own line about a child ended by a signal is not wanted here; nor a core file.)
+    { (cd "$scratch/out" && ulimit -c 0 && exec env --default-signal="$signal" strace -f -qq \
+      -o "$scratch/trace" -e trace=openat,write -e inject=write:signal="$signal":when=1 "$map" \
+      "$golden_coords" -o m.svg </dev/null) || status=$?; } 2>/dev/null
+    grep -q '^[0-9]* *openat(.*"m\.svg\.[[:alnum:]]\{6\}", O_WRONLY|O_CREAT|O_EXCL' "$scratch/trace" ||
+      fail "SIG$signal while writing: no temporary file was made before the signal"
+    case $outcome in
+      ended) expected=$((128 + number)) ;;
+      ignored) expected=0 ;;
+    esac
+    [ "$status" -eq "$expected" ] && [ "$(ls -A "$scratch/out")" = m.svg ] ||
+      fail "SIG$signal while writing: status $status, expected $expected, left $(ls -A "$scratch/out" | tr '\n' ' ')"
+    if [ "$outcome" = ended ]; then
+      [ "$(cat "$scratch/out/m.svg")" = "an older picture" ] || fail "SIG$signal while writing: the older picture changed"
+    else
+      cmp -s "$here/golden/seven_locations.svg" "$scratch/out/m.svg" || fail "SIG$signal while writing: no whole picture"
+    fi
+  done <<'ROWS'
+INT|2|ended
+QUIT|3|ended
+TERM|15|ended
+HUP|1|ended
+USR1|10|ended
+ALRM|14|ended
+PIPE|13|ignored
+ROWS
 }
 
 # Another user's symbolic link or FIFO at the output's name in a shared sticky directory (writable
@@ -441,11 +592,10 @@ test_traps_in_a_shared_directory() {
     echo "note: traps in a shared directory not tried (needs root and setpriv to run as another user)" >&2
     return
   fi
-  local user="$scratch/user" as_user="setpriv --reuid 65534 --regid 65534 --clear-groups"
-  mkdir -p "$user" && cp "$map" "$user/map" && cp "$golden_coords" "$user/coords.dat"
-  chmod 755 "$scratch" "$user" "$user/map" && chmod 644 "$user/coords.dat"
-  if ! $as_user "$user/map" --version >/dev/null 2>&1; then
-    echo "note: traps in a shared directory not tried (the user 65534 cannot reach $user)" >&2
+  local user="$scratch/user" as_user=$AS_USER
+  if ! user_copy_reachable "$user"; then
+    echo "note: traps in a shared directory not tried (the user 65534 cannot pass through a" \
+      "directory above $scratch)" >&2
     return
   fi
   local row mode trap
@@ -463,7 +613,7 @@ test_traps_in_a_shared_directory() {
     timeout 30 $as_user "$user/map" "$user/coords.dat" -o "$place/m.svg" >/dev/null 2>"$scratch/stderr" \
       </dev/null || status=$?
     [ "$status" -eq 1 ] && [ "$(wc -l <"$scratch/stderr")" -eq 1 ] &&
-      grep -q "^survey-map: cannot write $place/m.svg: " "$scratch/stderr" ||
+      [[ $(cat "$scratch/stderr") == "survey-map: cannot write \"$place/m.svg\": "* ]] ||
       fail "$row: status $status, \"$(cat "$scratch/stderr")\""
     [ "$(cat "$own")" = "the user's own file" ] && [ "$(stat -c %a "$own")" = 600 ] &&
       [ "$(ls -A "$user/home")" = own.svg ] ||
@@ -475,6 +625,36 @@ another user's symbolic link in a sticky directory of mode 1777|1777|link
 another user's FIFO in a sticky directory of mode 1777|1777|fifo
 another member's symbolic link in a sticky directory of the group, mode 1770|1770|link
 another member's FIFO in a sticky directory of the group, mode 1770|1770|fifo
+ROWS
+}
+
+# A name in a message is quoted, and a newline in it (or any control character) is shown as "?":
+# every message stays one line, also the option parser's about a word of the command line.
+test_names_in_messages() {
+  local nl=$'\n'
+  local odd="$scratch/odd${nl}names"
+  mkdir -p "$odd"
+  printf 'Locatoin 1:\r\n' >"$odd/bad${nl}file.dat"
+  cp "$golden_coords" "$odd/in${nl}put.dat"
+  local shown="$scratch/odd?names" row status_expected message
+  while IFS='|' read -r row status_expected message; do
+    message=${message//SHOWN/$shown}
+    case $row in
+      "a missing input") run_map "$odd/no${nl}such.dat" ;;
+      "a malformed input") run_map "$odd/bad${nl}file.dat" -o m.svg ;;
+      "an output in a missing directory") run_map "$golden_coords" -o "$odd/no${nl}dir/m.svg" ;;
+      "an output that is the input") run_map "$odd/in${nl}put.dat" -o "$odd/in${nl}put.dat" ;;
+      "a word the parser does not expect") run_map "$golden_coords" "one${nl}two" ;;
+    esac
+    [ "$status" -eq "$status_expected" ] && [ "$(wc -l <"$scratch/stderr")" -eq 1 ] &&
+      [[ $(cat "$scratch/stderr") == "survey-map: $message"* ]] ||
+      fail "$row: status $status, \"$(cat "$scratch/stderr")\", expected \"survey-map: $message...\""
+  done <<'ROWS'
+a missing input|1|cannot read "SHOWN/no?such.dat": No such file or directory
+a malformed input|2|"SHOWN/bad?file.dat", line 1: expected "Location"
+an output in a missing directory|1|cannot write "SHOWN/no?dir/m.svg": No such file or directory
+an output that is the input|2|the output "SHOWN/in?put.dat" is the coordinate file "SHOWN/in?put.dat"; name another output
+a word the parser does not expect|2|The following argument was not expected: one?two
 ROWS
 }
 
@@ -492,6 +672,7 @@ test_conventions() {
 }
 
 test_golden_map
+test_says_what_was_written
 test_defaults_and_early_end
 test_output_is_input
 test_output_kinds
@@ -501,9 +682,11 @@ test_default_input_without_tmpdir
 test_descriptor_outputs
 test_broken_pipe
 test_odd_names
+test_rights_of_a_replaced_file
 test_signals_while_writing
 test_traps_in_a_shared_directory
 test_conventions
+test_names_in_messages
 test_malformed_files
 test_usage_and_io_errors
 test_manual_page

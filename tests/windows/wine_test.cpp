@@ -844,6 +844,45 @@ TEST_F(WineRuns, SurveyMapDrawsTheSameBytesAsTheLinuxBuild) {
   EXPECT_EQ(read_file(coords), golden_file("seven_locations.coords"));
 }
 
+// survey-map.exe writes to a device named as Windows names it (NUL in any case, with or without its
+// colon), as the Linux build writes to /dev/null: the device takes the picture, no file is made
+// beside it, and the tool says where the picture went (a line of a Windows text stream, ended by
+// CR LF). CON is the console, given here by Wine to a program at a terminal, which then shows the
+// picture.
+TEST_F(WineRuns, SurveyMapWritesToADeviceAsTheDevice) {
+  const windows_side& w = windows();
+  private_dir work;
+  const std::string coords = work.file("seven.coords");
+  write_file(coords, golden_file("seven_locations.coords"));
+  for (const char* device : {"NUL", "nul", "NUL:"}) {
+    SCOPED_TRACE(device);
+    run_options o = windows_program("survey-map", {windows_name_of(coords), "-o", device});
+    o.cwd = work.path();
+    const run_result r = run_under_wine(w.scratch(), o);
+    EXPECT_EQ(r.exit_status, 0) << r.errors;
+    EXPECT_EQ(r.output, "");
+    EXPECT_NE(r.errors.find("survey-map: wrote the map to \"" + std::string(device) + "\"\r\n"),
+              std::string::npos)
+        << r.errors;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(work.path()))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"seven.coords"});
+  }
+  private_dir errors;
+  terminal_run t(w.scratch(), at_tall_terminal(w.run(false), errors.file("windows"),
+                                               {w.loader, w.exe("survey-map"),
+                                                windows_name_of(coords), "-o", "CON"}));
+  EXPECT_EQ(t.wait_exit(step_time), 0) << read_file_if_exists(errors.file("windows")).value_or("");
+  // The console draws the picture in lines of its width: its first line is whole.
+  EXPECT_NE(t.screen().find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), std::string::npos)
+      << t.screen();
+  EXPECT_NE(read_file_if_exists(errors.file("windows"))
+                .value_or("")
+                .find("survey-map: wrote the map to \"CON\"\r\n"),
+            std::string::npos);
+}
+
 // survey-map.exe --help names the file it reads by default: the survey's c:\temp\coords.dat.
 TEST_F(WineRuns, SurveyMapHelpNamesTheWindowsCoordinateFile) {
   const run_result help =
