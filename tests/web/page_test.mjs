@@ -34,6 +34,13 @@ const typoKeys = [...completeKeys.slice(0, 11), "-2.5 -3 -2q", ""];
 // The end-of-input key at the start of a line, after one location.
 const END_OF_INPUT = "\x04";
 const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
+// Ctrl-D where the answers end, then Enter at the pause: the answers kept are what the program
+// read before its pause.
+const endOfInputCases = [
+  { name: "Ctrl-D at the first prompt", keys: [END_OF_INPUT, ""], kept: "" },
+  { name: "Ctrl-D ends a line, then the input", keys: ["n", `-3.000000${END_OF_INPUT}${END_OF_INPUT}`, ""],
+    kept: "n\n-3.000000" },
+];
 
 // Keys a terminal's line discipline acts on or passes on, in the answers of a complete session.
 // Tab separates numbers, and Backspace steps back over it; Ctrl-U erases the line (a tab in it
@@ -299,6 +306,31 @@ async function main() {
       [...window.surveyPage.observed.coords]]);
     check("Ctrl-D at a line start", "run again as the page said: exit status 0, coords.dat of the complete session",
       endedAgain[0] === 0 && sameBytes(endedAgain[1], native.coords), String(endedAgain[0]));
+
+    // Ctrl-D before the pause: the answers kept are the bytes the native program read at a
+    // terminal given the same keys, but for the pause's Enter (the last key); a line that Ctrl-D
+    // ended keeps no line end. The answers run again end at the same line of the input.
+    for (const { name, keys, kept } of endOfInputCases) {
+      await page.click("#start-over");
+      await typeSession(page, keys);
+      const nativeRun = nativeAtTerminal(`kept-${name}`, keys, true);
+      const nativeKept = nativeRun.input?.subarray(0, -1).toString();
+      const [box, typedOutput] = await page.evaluate(() => [
+        document.getElementById("answers").value, [...window.surveyPage.observed.output]]);
+      check(`kept answers: ${name}`, "the box holds what the program read, without the pause",
+        box === kept && box === nativeKept,
+        `box ${JSON.stringify(box)}, native read ${JSON.stringify(nativeRun.input?.toString())}`);
+      const keptFile = await download(page, client, "#answers-link", `kept-${name}-download`);
+      check(`kept answers: ${name}`, "answers.txt holds the same bytes",
+        keptFile.file === "answers.txt" && keptFile.bytes?.toString() === kept, String(keptFile.file));
+      await page.click("#run-again");
+      await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
+      const againOutput = await page.evaluate(() => [...window.surveyPage.observed.output]);
+      const record = (bytes) => /RECORD=(\d+)/.exec(Buffer.from(bytes).toString())?.[1];
+      check(`kept answers: ${name}`, "run again, the report names the same input line",
+        record(typedOutput) !== undefined && record(againOutput) === record(typedOutput),
+        `typed RECORD=${record(typedOutput)}, again RECORD=${record(againOutput)}`);
+    }
 
     // A typo at the sixth location: the page asks for the line corrected and location 7 added.
     await page.click("#start-over");
