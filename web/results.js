@@ -91,18 +91,27 @@ function drawMap(bytes) {
   });
 }
 
+// A download holds its bytes for as long as its address lives: each is given back when the link
+// gets new bytes or, for a run's files, when the next run's results replace the links.
 function downloadUrl(link, bytes) {
   if (link.href.startsWith("blob:")) URL.revokeObjectURL(link.href);
   link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
 }
 
+let runLinks = [];
 function downloadLink(id, name, bytes) {
   const link = document.createElement("a");
   link.id = id;
   link.download = name;
   link.textContent = name;
   downloadUrl(link, bytes);
+  runLinks.push(link);
   return link;
+}
+
+function releaseRunLinks() {
+  for (const link of runLinks) URL.revokeObjectURL(link.href);
+  runLinks = [];
 }
 
 // The coordinate file the run left (coords: its name as the program gave it, and its bytes, or
@@ -110,6 +119,7 @@ function downloadLink(id, name, bytes) {
 async function showCoordinateFile(coords) {
   const fileLine = document.getElementById("file-line");
   const mapBox = document.getElementById("map");
+  releaseRunLinks();
   fileLine.textContent = "";
   mapBox.textContent = "";
   zoomButton.hidden = true;
@@ -137,7 +147,6 @@ async function showCoordinateFile(coords) {
 async function showResults(code, coords, typed) {
   await showCoordinateFile(coords);
   if (typed !== null) answersBox.value = typed;
-  downloadUrl(answersLink, encoder.encode(answersBox.value));
   statusLine.textContent = statusInWords(code);
   const written = decoder.decode(new Uint8Array(observed.output));
   document.getElementById("retry").textContent = retryAdvice(code, written);
@@ -158,6 +167,8 @@ zoomButton.addEventListener("click", () => {
   zoomButton.setAttribute("aria-pressed", String(zoomed));
 });
 
-answersBox.addEventListener("input", () =>
+// The box's text becomes a file only when it is asked for: encoding a large box at every key
+// would make typing in it slow. The click's own default action then downloads the new address.
+answersLink.addEventListener("click", () =>
   downloadUrl(answersLink, encoder.encode(answersBox.value))
 );

@@ -439,6 +439,57 @@ async function main() {
       failedStart[0].startsWith("The program cannot start here: ") && failedStart[0].length > 32 &&
         failedStart[1] === null && failedStart[2] === true, JSON.stringify(failedStart));
 
+    // The downloads' addresses, counted as the page makes and releases them: after several runs
+    // only those behind the page's links live, typing in the answers box makes none, and the
+    // answers link still gives the box's text as it is at the click, a large one too.
+    const counted = await browser.newPage();
+    counted.on("pageerror", (e) => pageErrors.push(String(e)));
+    await counted.setViewport({ width: 1000, height: 1400 });
+    await counted.evaluateOnNewDocument(() => {
+      const live = new Set();
+      let made = 0;
+      const create = URL.createObjectURL;
+      const revoke = URL.revokeObjectURL;
+      URL.createObjectURL = (blob) => {
+        const url = create(blob);
+        live.add(url);
+        made += 1;
+        return url;
+      };
+      URL.revokeObjectURL = (url) => {
+        live.delete(url);
+        revoke(url);
+      };
+      window.downloadAddresses = { live: () => [...live], made: () => made };
+    });
+    const countedClient = await counted.createCDPSession();
+    await counted.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    await typeSession(counted, completeKeys);
+    for (let run = 0; run < 3; ++run) {
+      await counted.click("#run-again");
+      await waitFor(counted, () => window.surveyPage.observed.exitStatus !== null, "a run again");
+    }
+    const addresses = await counted.evaluate(() => [window.downloadAddresses.live(),
+      ["#coords-link", "#map-link", "#answers-link"].map((s) => document.querySelector(s).href)]);
+    check("downloads", "after four runs, only the addresses behind the page's links live",
+      addresses[0].length > 0 && addresses[0].every((url) => addresses[1].includes(url)),
+      JSON.stringify(addresses));
+    const large = "n\n1.125 2.375\n".repeat(Math.ceil((1 << 20) / 14));
+    await counted.$eval("#answers", (box, text) => {
+      box.value = text;
+      box.dispatchEvent(new Event("input"));
+    }, large);
+    const madeBefore = await counted.evaluate(() => window.downloadAddresses.made());
+    await counted.focus("#answers");
+    await counted.keyboard.press("End");
+    await counted.keyboard.type("y\n");
+    const madeByTyping = (await counted.evaluate(() => window.downloadAddresses.made())) - madeBefore;
+    const largeFile = await download(counted, countedClient, "#answers-link", "large-answers");
+    check("downloads", "typing in a 1 MB answers box makes no download; the link gives the box's text",
+      madeByTyping === 0 && largeFile.bytes?.toString() === large + "y\n",
+      `${madeByTyping} made, ${largeFile.bytes?.length} bytes downloaded`);
+    await counted.close();
+
     // A phone: 390x844 with touch. The answers come as an on-screen keyboard sends them, as text
     // input and compositions, not key presses (Enter is a key). The terminal keeps 80 columns
     // within the width, nothing scrolls sideways, every control is within reach and works by a
