@@ -33,6 +33,44 @@ function retryAdvice(code, text) {
     `${rest}, and run again.`;
 }
 
+// The location each line of the answers belongs to, as the program takes them: at each location a
+// line answers the question (its first letter n or N: one bracket end, so two numbers follow;
+// anything else: three), then lines give numbers, blanks or commas between them, until there are
+// enough (a slash ends them early). 0 for a line past the last location.
+function locationsOfLines(lines) {
+  let location = 1;
+  let needed = 0; // numbers still to come; 0 while the question waits for its answer
+  return lines.map((line) => {
+    if (location > LOCATIONS) return 0;
+    const at = location;
+    if (needed === 0) {
+      needed = /^\s*[nN]/.test(line) ? 2 : 3;
+      return at;
+    }
+    const numbers = line.split("/")[0].trim();
+    needed -= numbers === "" ? 0 : numbers.split(/\s*,\s*|\s+/).length;
+    if (needed <= 0 || line.includes("/")) {
+      needed = 0;
+      location += 1;
+    }
+    return at;
+  });
+}
+
+// A comma between digits is most likely a decimal comma, which the program reads as two numbers
+// (a comma separates numbers as a blank does): the first such line, with its location, in words.
+function decimalCommaWarning(answers) {
+  const lines = answers.split("\n");
+  const locations = locationsOfLines(lines);
+  const at = lines.findIndex((line) => /\d,\d/.test(line));
+  if (at < 0) return "";
+  const [written, whole, fraction] = /(\d+),(\d+)/.exec(lines[at]);
+  const where = locations[at] === 0 ? "after the last location" : `location ${locations[at]}`;
+  return `A decimal comma? Line ${at + 1} of your answers (${where}) holds "${written}", which ` +
+    `the program reads as two numbers, ${whole} and ${fraction}: a comma separates numbers, as ` +
+    `a blank does. If you meant ${whole}.${fraction}, write it with a point and run again.`;
+}
+
 // A script of the page's folder, loaded when it is first needed (so that it does not delay the
 // start).
 function loadScript(src) {
@@ -150,6 +188,7 @@ async function showResults(code, coords, typed) {
   statusLine.textContent = statusInWords(code);
   const written = decoder.decode(new Uint8Array(observed.output));
   document.getElementById("retry").textContent = retryAdvice(code, written);
+  document.getElementById("comma").textContent = decimalCommaWarning(answersBox.value);
   await showNote(written);
   after.hidden = false;
 }

@@ -42,6 +42,28 @@ const endOfInputCases = [
     kept: "n\n-3.000000" },
 ];
 
+// Answers with a comma between digits, typed or run again from the box: the page names the line,
+// its location and the two numbers the program read instead of one; a comma followed by a blank
+// is a plain separator and goes unremarked.
+const commaCases = [
+  { name: "typed, location 4", keys: [...completeKeys.slice(0, 7), "3,141301 1.268636 3.141792",
+    ...completeKeys.slice(8)],
+  warning: 'A decimal comma? Line 8 of your answers (location 4) holds "3,141301", which the ' +
+    "program reads as two numbers, 3 and 141301: a comma separates numbers, as a blank does. If " +
+    "you meant 3.141301, write it with a point and run again." },
+  { name: "run again, location 1", answers: completeAnswers.replace("1.125 2.375", "1,125 2.375"),
+    warning: 'A decimal comma? Line 2 of your answers (location 1) holds "1,125", which the ' +
+    "program reads as two numbers, 1 and 125: a comma separates numbers, as a blank does. If " +
+    "you meant 1.125, write it with a point and run again." },
+  { name: "run again, numbers over two lines", answers: completeAnswers.replace("0.5 1.5 2.5",
+    "0.5\n1.5 2.5").replace("-2.5 -3 -2", "-2,5 -3 -2"),
+  warning: 'A decimal comma? Line 13 of your answers (location 6) holds "2,5", which the ' +
+    "program reads as two numbers, 2 and 5: a comma separates numbers, as a blank does. If " +
+    "you meant 2.5, write it with a point and run again." },
+  { name: "comma and blank", answers: completeAnswers.replace("1.125 2.375", "1.125, 2.375"),
+    warning: "" },
+];
+
 // Keys a terminal's line discipline acts on or passes on, in the answers of a complete session.
 // Tab separates numbers, and Backspace steps back over it; Ctrl-U erases the line (a tab in it
 // too); Ctrl-W erases the last word as the discipline counts words (letters and digits: "2.999"
@@ -350,6 +372,27 @@ async function main() {
       typoAgain[0] === 0 && sameBytes(typoAgain[1], native.coords), String(typoAgain[0]));
     check("typo at location 6", "after the complete run again, no note is shown",
       (await shownNote(page)) === null);
+
+    // A possible decimal comma pointed out, the program's bytes as the native program's.
+    for (const { name, keys, answers: given, warning } of commaCases) {
+      if (keys !== undefined) {
+        await page.click("#start-over");
+        await typeSession(page, keys);
+      } else {
+        await runAgain(page, given);
+      }
+      const [shown, hidden, output] = await page.evaluate(() => {
+        const comma = document.getElementById("comma");
+        return [comma.textContent, comma.offsetParent === null, [...window.surveyPage.observed.output]];
+      });
+      const nativeRun = keys !== undefined ? nativeAtTerminal(`comma-${name}`, keys, true) : null;
+      check(`decimal comma: ${name}`, warning === "" ? "nothing said" : "the warning names the line and location",
+        shown === warning && hidden === (warning === ""), JSON.stringify(shown));
+      if (nativeRun !== null) {
+        check(`decimal comma: ${name}`, "the program's bytes as the native program's",
+          sameBytes(output, nativeRun.output), `${output.length} vs ${nativeRun.output?.length} bytes`);
+      }
+    }
 
     // A whole session pasted at once, its lines ended by CR LF: one line end each.
     await page.click("#start-over");
