@@ -8,6 +8,21 @@ const after = document.getElementById("after");
 const answersBox = document.getElementById("answers");
 const answersLink = document.getElementById("answers-link");
 const zoomButton = document.getElementById("map-zoom");
+const nameField = document.getElementById("student-name");
+
+// The student's name as it goes into a download's name: letters, digits, - and _ only (anything
+// else, a path's separators too, becomes one -), not too long; with a - before it, or nothing.
+function nameInFileNames() {
+  const part = nameField.value.normalize("NFC").replace(/[^\p{L}\p{N}_-]+/gu, "-")
+    .replace(/^-+/, "").slice(0, 40).replace(/-+$/, "");
+  return part === "" ? "" : "-" + part;
+}
+
+// A file's name for its download: the name given, then the student's, then the extension.
+function downloadName(name) {
+  const dot = name.lastIndexOf(".");
+  return dot < 0 ? name + nameInFileNames() : name.slice(0, dot) + nameInFileNames() + name.slice(dot);
+}
 
 // The survey's locations (the bounds of its arrays).
 const LOCATIONS = 7;
@@ -113,17 +128,24 @@ function statusInWords(code) {
 }
 
 let mapModule = null;
-function drawMap(bytes) {
+function drawMap(bytes, name) {
   if (mapModule === null) {
     mapModule = loadScript("survey_map_page.js").then(() =>
       createSurveyMap({ print: () => {}, printErr: () => {} })
     );
   }
   return mapModule.then((map) => {
-    const at = map._malloc(Math.max(bytes.length, 1));
-    map.HEAPU8.set(bytes, at);
-    const drawn = map._draw_coordinate_file(at, bytes.length);
+    const copy = (data) => {
+      const at = map._malloc(Math.max(data.length, 1));
+      map.HEAPU8.set(data, at);
+      return at;
+    };
+    const nameBytes = encoder.encode(name);
+    const at = copy(bytes);
+    const nameAt = copy(nameBytes);
+    const drawn = map._draw_coordinate_file(at, bytes.length, nameAt, nameBytes.length);
     map._free(at);
+    map._free(nameAt);
     const start = map._picture_bytes();
     return { drawn, picture: map.HEAPU8.slice(start, start + map._picture_length()) };
   });
@@ -152,9 +174,30 @@ function releaseRunLinks() {
   runLinks = [];
 }
 
+// The hand-in: the coordinate file, its map and the answers as the box holds them at the click,
+// in one zip made then (fflate.js, loaded with the first results).
+let handIn = null; // the coordinate file's name and bytes, and the map's, of the run shown
+let zipper = null;
+function handInLink() {
+  const link = document.createElement("a");
+  link.id = "handin-link";
+  link.download = downloadName("survey.zip");
+  link.textContent = link.download;
+  link.href = "#";
+  link.addEventListener("click", () => {
+    downloadUrl(link, fflate.zipSync({ [handIn.coordsName]: handIn.coords,
+      [handIn.mapName]: handIn.map, "answers.txt": encoder.encode(answersBox.value) }));
+  });
+  runLinks.push(link);
+  return link;
+}
+
 // The coordinate file the run left (coords: its name as the program gave it, and its bytes, or
-// null when there is none), its map, and both to download.
+// null when there is none), its map with the student's name on it, and all to download.
+let coordsShown = null;
 async function showCoordinateFile(coords) {
+  coordsShown = coords;
+  handIn = null;
   const fileLine = document.getElementById("file-line");
   const mapBox = document.getElementById("map");
   releaseRunLinks();
@@ -169,20 +212,24 @@ async function showCoordinateFile(coords) {
   }
   const fileName = coords.name.slice(coords.name.lastIndexOf("\\") + 1);
   fileLine.append(`The coordinate file ${coords.name} (${coords.bytes.length} bytes): `,
-    downloadLink("coords-link", fileName, coords.bytes));
-  const { drawn, picture } = await drawMap(coords.bytes);
+    downloadLink("coords-link", downloadName(fileName), coords.bytes));
+  const { drawn, picture } = await drawMap(coords.bytes, nameField.value.trim());
   if (!drawn) {
     mapBox.textContent = "No map: " + decoder.decode(picture);
     return;
   }
   observed.mapBytes = picture;
-  fileLine.append(", its map: ", downloadLink("map-link", "map.svg", picture));
+  handIn = { coordsName: fileName, coords: coords.bytes, mapName: "map.svg", map: picture };
+  fileLine.append(", its map: ", downloadLink("map-link", downloadName("map.svg"), picture),
+    "; to hand in, both with your answers: ", handInLink());
   mapBox.innerHTML = decoder.decode(picture);
   mapBox.classList.remove("zoomed");
   zoomButton.hidden = false;
 }
 
 async function showResults(code, coords, typed) {
+  if (zipper === null) zipper = loadScript("fflate.js");
+  await zipper;
   await showCoordinateFile(coords);
   if (typed !== null) answersBox.value = typed;
   statusLine.textContent = statusInWords(code);
@@ -208,6 +255,12 @@ zoomButton.addEventListener("click", () => {
 
 // The box's text becomes a file only when it is asked for: encoding a large box at every key
 // would make typing in it slow. The click's own default action then downloads the new address.
-answersLink.addEventListener("click", () =>
-  downloadUrl(answersLink, encoder.encode(answersBox.value))
-);
+answersLink.addEventListener("click", () => {
+  answersLink.download = downloadName("answers.txt");
+  downloadUrl(answersLink, encoder.encode(answersBox.value));
+});
+
+// A name given or changed after the run goes on the map and the downloads shown.
+nameField.addEventListener("change", () => {
+  if (!after.hidden) showCoordinateFile(coordsShown);
+});

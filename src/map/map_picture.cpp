@@ -381,14 +381,16 @@ double draw_table(svg_document& svg, const std::vector<location>& locations, dou
 
 }  // namespace
 
-picture map_picture(const coords_file& survey) {
+picture map_picture(const coords_file& survey, std::string_view name) {
   const std::vector<location>& locations = survey.locations;
   std::vector<std::string> notes = {completeness_note(survey)};
   for (const location& place : locations) {
     if (!has_place(place)) notes.push_back(missing_note(place));
   }
+  const std::string title =
+      name.empty() ? std::string("Map of the survey") : "Map of the survey: " + std::string(name);
   svg_document svg = titled_picture(
-      "Map of the survey",
+      title,
       {{52.0, std::to_string(locations.size()) + " of " + std::to_string(SURVEY_LOCATIONS) +
                   " locations. x is the truncated root, y is 100 \u00d7 |bisection \u2212 "
                   "secant|."},
@@ -413,8 +415,8 @@ picture map_picture(const coords_file& survey) {
   return svg.finish(y);
 }
 
-std::string draw_map(const coords_file& survey) {
-  return map_picture(survey).svg;
+std::string draw_map(const coords_file& survey, std::string_view name) {
+  return map_picture(survey, name).svg;
 }
 
 }  // namespace survey_map

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "map/coords_file.h"
 #include "map/svg_document.h"
 
 namespace survey_map {
 
-// The picture with the boxes and lines it drew, for checking that nothing collides.
-picture map_picture(const coords_file& survey);
+// The picture with the boxes and lines it drew, for checking that nothing collides. A name, when
+// given, is the student's, put in the title.
+picture map_picture(const coords_file& survey, std::string_view name = {});
 
-std::string draw_map(const coords_file& survey);
+std::string draw_map(const coords_file& survey, std::string_view name = {});
 
 }  // namespace survey_map

@@ -4,6 +4,7 @@
 // answers. Leaves screenshots of the finished page and of a report in the page's folder.
 //
 // usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
@@ -482,6 +483,52 @@ async function main() {
       failedStart[0].startsWith("The program cannot start here: ") && failedStart[0].length > 32 &&
         failedStart[1] === null && failedStart[2] === true, JSON.stringify(failedStart));
 
+    // The student's name: on the map's title, in the downloads' names (made safe for a file name),
+    // never in the files' bytes; the hand-in zip opens and holds the three files, the answers as
+    // the box holds them at the click.
+    const named = await browser.newPage();
+    named.on("pageerror", (e) => pageErrors.push(String(e)));
+    await named.setViewport({ width: 1000, height: 1400 });
+    const namedClient = await named.createCDPSession();
+    await named.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    const studentName = "  Zoë <O'Neil> & co/../x  ";
+    await named.type("#student-name", studentName);
+    await named.focus("#terminal textarea");
+    await typeSession(named, completeKeys);
+    const namedLinks = await named.evaluate(() => [
+      ...["#coords-link", "#map-link", "#handin-link"].map((s) => document.querySelector(s).download),
+      document.querySelector("#map svg text.title")?.textContent]);
+    check("student's name", "on the map's title, and in each download's name made safe",
+      namedLinks.join("|") === "coords-Zoë-O-Neil-co-x.dat|map-Zoë-O-Neil-co-x.svg|" +
+        "survey-Zoë-O-Neil-co-x.zip|Map of the survey: Zoë <O'Neil> & co/../x", namedLinks.join("|"));
+    const namedCoords = await download(named, namedClient, "#coords-link", "named-coords");
+    const namedMap = await download(named, namedClient, "#map-link", "named-map");
+    const namedSvg = await named.evaluate(() => [...window.surveyPage.observed.mapBytes]);
+    check("student's name", "coords.dat's bytes unchanged, the map's the picture shown",
+      namedCoords.file === "coords-Zoë-O-Neil-co-x.dat" && sameBytes(namedCoords.bytes, native.coords) &&
+        namedMap.file === "map-Zoë-O-Neil-co-x.svg" && sameBytes(namedMap.bytes, namedSvg) &&
+        !sameBytes(namedSvg, nativeSvg), `${namedCoords.file} ${namedMap.file}`);
+    const editedAnswers = completeAnswers.slice(0, -1) + "edited after the run\n";
+    await named.$eval("#answers", (box, text) => {
+      box.value = text;
+      box.dispatchEvent(new Event("input"));
+    }, editedAnswers);
+    const handed = await download(named, namedClient, "#handin-link", "named-handin");
+    const zipPath = path.join(scratch, "handin.zip");
+    fs.writeFileSync(zipPath, handed.bytes ?? "");
+    const unzipped = spawnSync("python3", ["-c", "import json, sys, zipfile\n" +
+      "z = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n" +
+      "print(json.dumps({n: z.read(n).hex() for n in z.namelist()}))", zipPath]);
+    const members = unzipped.status === 0 ? JSON.parse(unzipped.stdout) : {};
+    check("student's name", "the hand-in zip opens and holds coords.dat, map.svg and answers.txt",
+      handed.file === "survey-Zoë-O-Neil-co-x.zip" &&
+        Object.keys(members).sort().join() === "answers.txt,coords.dat,map.svg" &&
+        sameBytes(Buffer.from(members["coords.dat"], "hex"), native.coords) &&
+        sameBytes(Buffer.from(members["map.svg"], "hex"), namedSvg) &&
+        Buffer.from(members["answers.txt"], "hex").toString() === editedAnswers,
+      `${handed.file} ${unzipped.stderr} ${Object.keys(members)}`);
+    await named.close();
+
     // The downloads' addresses, counted as the page makes and releases them: after several runs
     // only those behind the page's links live, typing in the answers box makes none, and the
     // answers link still gives the box's text as it is at the click, a large one too.
@@ -588,8 +635,8 @@ async function main() {
       [atStart, atEnd].every((l) => l.columns === 80 && l.screen.left >= 0 &&
         l.screen.right <= l.view && l.screen.width > 0.8 * l.view && l.page <= l.view),
       JSON.stringify([atStart, atEnd]));
-    const controls = ["#coords-link", "#map-link", "#map-zoom", "#answers", "#run-again",
-      "#answers-link", "#start-over"];
+    const controls = ["#student-name", "#coords-link", "#map-link", "#handin-link", "#map-zoom",
+      "#answers", "#run-again", "#answers-link", "#start-over"];
     const reach = await phone.evaluate((list) => list.map((selector) => {
       const r = document.querySelector(selector).getBoundingClientRect();
       return { selector, left: r.left, right: r.right, height: r.height };
