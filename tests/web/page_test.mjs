@@ -665,6 +665,14 @@ async function main() {
     check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
       fetched.length === 0, fetched.join("\n"));
 
+    // The zip's own short guide, beside index.html in the unpacked folder: how to open the page,
+    // that it works offline, where the downloads go and how to serve it.
+    const guidePath = path.join(pageDir, "README.txt");
+    const guide = fs.existsSync(guidePath) ? fs.readFileSync(guidePath, "utf8").replace(/\s+/g, " ") : "";
+    const guideSays = [/open index\.html in a browser/, /works offline/,
+      /where your browser puts downloads/, /any static web server/];
+    check("whole page", "the zip's README.txt explains opening, offline use, downloads and serving",
+      guideSays.every((said) => said.test(guide)), guideSays.filter((said) => !said.test(guide)).join(" "));
     check("whole page", "no uncaught error in the page", pageErrors.length === 0, pageErrors.join("\n"));
   } finally {
     await browser.close();
