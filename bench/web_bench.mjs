@@ -23,7 +23,11 @@
 //      program's first wait, with no terminal at all, already comes at 1.68x (full speed) and
 //      1.95x (4x) the one-line page;
 //   2. the bytes the page loads, as they are and gzip-compressed;
-//   3. a whole scripted session of the node build against the native program.
+//   3. a whole scripted session of the node build against the native program;
+//   4. the page's own work for a key typed in an answers box holding 1 MB (its input handler),
+//      against the work of a key in an empty box. Encoding the whole box into a new download at
+//      every key cost 225 ms a key (50-474) on the loaded build machine; made at the click
+//      instead, 0.1 ms.
 //
 // usage: node web_bench.mjs PAGE_DIR NATIVE_BUILD_DIR WASM_BUILD_DIR [LOADS]
 import { spawnSync } from "node:child_process";
@@ -150,6 +154,30 @@ function timeRuns(program, input, runs, args = []) {
   return median(times);
 }
 
+// The page's input handlers for one key in the answers box, holding `text`: median of 21 keys.
+async function keyWork(text) {
+  const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true, args: ["--no-sandbox", "--disable-gpu", `--user-data-dir=${path.join(scratch, "keys")}`] });
+  try {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    return await page.evaluate((value) => {
+      const box = document.getElementById("answers");
+      box.value = value;
+      const times = [];
+      for (let i = 0; i < 21; ++i) {
+        box.value += "x";
+        const start = performance.now();
+        box.dispatchEvent(new InputEvent("input", { inputType: "insertText", data: "x" }));
+        times.push(performance.now() - start);
+      }
+      return times.sort((a, b) => a - b)[10];
+    }, text);
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
   const yardstick = buildYardstick();
   const ms = (s) => `${fmt(s.median)} ms (${fmt(s.min)}-${fmt(s.max)})`;
@@ -184,6 +212,11 @@ async function main() {
   const nodeStart = timeRuns(process.execPath, "", runs, ["-e", "0"]);
   console.log(`   node build ${fmt(node)} ms, native ${fmt(native, 2)} ms, ratio ${fmt(node / native)}x`);
   console.log(`   (node itself starting and doing nothing: ${fmt(nodeStart)} ms)`);
+
+  const large = await keyWork("n\n1.125 2.375\n".repeat(Math.ceil((1 << 20) / 14)));
+  const empty = await keyWork("");
+  console.log("4. The page's own work for a key typed in the answers box (median of 21 keys):");
+  console.log(`   holding 1 MB ${fmt(large, 2)} ms, empty ${fmt(empty, 2)} ms`);
 }
 
 main()

@@ -73,14 +73,17 @@ add_custom_command(OUTPUT ${notes_script}
 set(page_scripts terminal.js line_editor.js results.js test_hooks.js runner.js)
 list(TRANSFORM page_scripts PREPEND ${web_dir}/ OUTPUT_VARIABLE page_script_sources)
 set(xterm_dir ${web_dir}/node_modules/@xterm/xterm)
+set(fflate_script ${web_dir}/node_modules/fflate/umd/index.js)
 add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SURVEY_PAGE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/index.html ${page_script_sources} ${web_dir}/style.css
+          ${web_dir}/README.txt
           ${xterm_dir}/lib/xterm.js ${xterm_dir}/css/xterm.css
           $<TARGET_FILE_DIR:survey_page>/survey_page.js $<TARGET_FILE_DIR:survey_page>/survey_code.js
           $<TARGET_FILE_DIR:survey_map_page>/survey_map_page.js ${notes_script} ${SURVEY_PAGE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${fflate_script} ${SURVEY_PAGE_DIR}/fflate.js
   DEPENDS survey_page survey_map_page ${notes_script} ${web_dir}/index.html ${page_script_sources}
-          ${web_dir}/style.css
+          ${web_dir}/style.css ${web_dir}/README.txt
   VERBATIM)
 
 # The release artefact (make web-package): the page's files in a folder survey-web-VERSION, zipped
@@ -89,7 +92,7 @@ add_custom_target(web_page ALL
 set(web_package_name survey-web-${PROJECT_VERSION})
 set(web_package_zip ${SURVEY_NATIVE_BUILD}/${web_package_name}.zip)
 set(web_package_files index.html ${page_scripts} style.css xterm.js xterm.css survey_page.js survey_code.js
-    survey_map_page.js survey_notes.js)
+    survey_map_page.js survey_notes.js fflate.js README.txt)
 set(web_package_stage ${PROJECT_BINARY_DIR}/package)
 list(TRANSFORM web_package_files PREPEND ${SURVEY_PAGE_DIR}/ OUTPUT_VARIABLE web_package_sources)
 add_custom_target(web_package

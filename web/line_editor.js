@@ -37,7 +37,7 @@ const editor = {
   listening: false,
   line: [], // the line being typed: each character with the columns its echo took
   ready: [], // finished lines as a terminal gives them (ended by LF); an empty one ends the input
-  lastReadEnded: false, // whether the program's last read met the end of the input
+  lastReadFrom: 0, // where in observed.input the program's last read began
   afterCR: false,
   literalNext: false,
   waiter: null,
@@ -46,7 +46,7 @@ const editor = {
     this.listening = true;
     this.line = [];
     this.ready = [];
-    this.lastReadEnded = false;
+    this.lastReadFrom = 0;
     this.afterCR = false;
     this.literalNext = false;
   },
@@ -131,13 +131,12 @@ const editor = {
     this.ready.push(new Uint8Array(0));
   },
 
-  // The answers, as a file would hold them: the lines the program read, without the one that
-  // ended its closing pause (every run at the terminal that ends by itself pauses).
+  // The answers, as a file would hold them: every byte the program read, without what its
+  // closing pause read (every run at the terminal that ends by itself pauses, and the pause is one
+  // read of its own). The read is the boundary, not a line end: a line that Ctrl-D ended has
+  // none, and the pause's line end must not be taken for its.
   answers() {
-    const text = decoder.decode(new Uint8Array(observed.input));
-    if (this.lastReadEnded || text === "") return text;
-    const lastLineEnd = text.lastIndexOf("\n", text.length - 2);
-    return text.slice(0, lastLineEnd + 1);
+    return decoder.decode(new Uint8Array(observed.input.slice(0, this.lastReadFrom)));
   },
 
   // The next line, or as much of it as count bytes hold, as the POSIX console gives it: a line
@@ -159,8 +158,8 @@ const editor = {
     const part = line.subarray(0, count - 1); // room for the CR that goes before the LF
     if (part.length < line.length) this.ready[0] = line.subarray(part.length);
     else this.ready.shift();
+    this.lastReadFrom = observed.input.length;
     for (const b of part) observed.input.push(b);
-    this.lastReadEnded = part.length === 0;
     if (part.length === 0 || part[part.length - 1] !== 0x0a) return resolve(part);
     const ended = new Uint8Array(part.length + 1);
     ended.set(part.subarray(0, part.length - 1));

@@ -16,14 +16,17 @@ std::string picture;
 
 }  // namespace
 
-// The SVG of the file, or (returning false) the reason it cannot be drawn.
-extern "C" EMSCRIPTEN_KEEPALIVE bool draw_coordinate_file(const char* text, std::size_t length) {
+// The SVG of the file, with the student's name (UTF-8, maybe empty) in its title, or (returning
+// false) the reason it cannot be drawn.
+extern "C" EMSCRIPTEN_KEEPALIVE bool draw_coordinate_file(const char* text, std::size_t length,
+                                                          const char* name,
+                                                          std::size_t name_length) {
   const survey_map::coords_file survey = survey_map::parse_coords(std::string_view(text, length));
   if (survey.error) {
     picture = "line " + std::to_string(survey.error->line) + ": " + survey.error->problem;
     return false;
   }
-  picture = survey_map::draw_map(survey);
+  picture = survey_map::draw_map(survey, std::string_view(name, name_length));
   return true;
 }
 

@@ -8,6 +8,21 @@ const after = document.getElementById("after");
 const answersBox = document.getElementById("answers");
 const answersLink = document.getElementById("answers-link");
 const zoomButton = document.getElementById("map-zoom");
+const nameField = document.getElementById("student-name");
+
+// The student's name as it goes into a download's name: letters, digits, - and _ only (anything
+// else, a path's separators too, becomes one -), not too long; with a - before it, or nothing.
+function nameInFileNames() {
+  const part = nameField.value.normalize("NFC").replace(/[^\p{L}\p{N}_-]+/gu, "-")
+    .replace(/^-+/, "").slice(0, 40).replace(/-+$/, "");
+  return part === "" ? "" : "-" + part;
+}
+
+// A file's name for its download: the name given, then the student's, then the extension.
+function downloadName(name) {
+  const dot = name.lastIndexOf(".");
+  return dot < 0 ? name + nameInFileNames() : name.slice(0, dot) + nameInFileNames() + name.slice(dot);
+}
 
 // The survey's locations (the bounds of its arrays).
 const LOCATIONS = 7;
@@ -31,6 +46,44 @@ function retryAdvice(code, text) {
   const which = line === null ? "the line" : `line ${line[1]}`;
   return `The run ended at location ${at} of ${LOCATIONS}: correct ${which} of your answers` +
     `${rest}, and run again.`;
+}
+
+// The location each line of the answers belongs to, as the program takes them: at each location a
+// line answers the question (its first letter n or N: one bracket end, so two numbers follow;
+// anything else: three), then lines give numbers, blanks or commas between them, until there are
+// enough (a slash ends them early). 0 for a line past the last location.
+function locationsOfLines(lines) {
+  let location = 1;
+  let needed = 0; // numbers still to come; 0 while the question waits for its answer
+  return lines.map((line) => {
+    if (location > LOCATIONS) return 0;
+    const at = location;
+    if (needed === 0) {
+      needed = /^\s*[nN]/.test(line) ? 2 : 3;
+      return at;
+    }
+    const numbers = line.split("/")[0].trim();
+    needed -= numbers === "" ? 0 : numbers.split(/\s*,\s*|\s+/).length;
+    if (needed <= 0 || line.includes("/")) {
+      needed = 0;
+      location += 1;
+    }
+    return at;
+  });
+}
+
+// A comma between digits is most likely a decimal comma, which the program reads as two numbers
+// (a comma separates numbers as a blank does): the first such line, with its location, in words.
+function decimalCommaWarning(answers) {
+  const lines = answers.split("\n");
+  const locations = locationsOfLines(lines);
+  const at = lines.findIndex((line) => /\d,\d/.test(line));
+  if (at < 0) return "";
+  const [written, whole, fraction] = /(\d+),(\d+)/.exec(lines[at]);
+  const where = locations[at] === 0 ? "after the last location" : `location ${locations[at]}`;
+  return `A decimal comma? Line ${at + 1} of your answers (${where}) holds "${written}", which ` +
+    `the program reads as two numbers, ${whole} and ${fraction}: a comma separates numbers, as ` +
+    `a blank does. If you meant ${whole}.${fraction}, write it with a point and run again.`;
 }
 
 // A script of the page's folder, loaded when it is first needed (so that it does not delay the
@@ -75,41 +128,79 @@ function statusInWords(code) {
 }
 
 let mapModule = null;
-function drawMap(bytes) {
+function drawMap(bytes, name) {
   if (mapModule === null) {
     mapModule = loadScript("survey_map_page.js").then(() =>
       createSurveyMap({ print: () => {}, printErr: () => {} })
     );
   }
   return mapModule.then((map) => {
-    const at = map._malloc(Math.max(bytes.length, 1));
-    map.HEAPU8.set(bytes, at);
-    const drawn = map._draw_coordinate_file(at, bytes.length);
+    const copy = (data) => {
+      const at = map._malloc(Math.max(data.length, 1));
+      map.HEAPU8.set(data, at);
+      return at;
+    };
+    const nameBytes = encoder.encode(name);
+    const at = copy(bytes);
+    const nameAt = copy(nameBytes);
+    const drawn = map._draw_coordinate_file(at, bytes.length, nameAt, nameBytes.length);
     map._free(at);
+    map._free(nameAt);
     const start = map._picture_bytes();
     return { drawn, picture: map.HEAPU8.slice(start, start + map._picture_length()) };
   });
 }
 
+// A download holds its bytes for as long as its address lives: each is given back when the link
+// gets new bytes or, for a run's files, when the next run's results replace the links.
 function downloadUrl(link, bytes) {
   if (link.href.startsWith("blob:")) URL.revokeObjectURL(link.href);
   link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
 }
 
+let runLinks = [];
 function downloadLink(id, name, bytes) {
   const link = document.createElement("a");
   link.id = id;
   link.download = name;
   link.textContent = name;
   downloadUrl(link, bytes);
+  runLinks.push(link);
+  return link;
+}
+
+function releaseRunLinks() {
+  for (const link of runLinks) URL.revokeObjectURL(link.href);
+  runLinks = [];
+}
+
+// The hand-in: the coordinate file, its map and the answers as the box holds them at the click,
+// in one zip made then (fflate.js, loaded with the first results).
+let handIn = null; // the coordinate file's name and bytes, and the map's, of the run shown
+let zipper = null;
+function handInLink() {
+  const link = document.createElement("a");
+  link.id = "handin-link";
+  link.download = downloadName("survey.zip");
+  link.textContent = link.download;
+  link.href = "#";
+  link.addEventListener("click", () => {
+    downloadUrl(link, fflate.zipSync({ [handIn.coordsName]: handIn.coords,
+      [handIn.mapName]: handIn.map, "answers.txt": encoder.encode(answersBox.value) }));
+  });
+  runLinks.push(link);
   return link;
 }
 
 // The coordinate file the run left (coords: its name as the program gave it, and its bytes, or
-// null when there is none), its map, and both to download.
+// null when there is none), its map with the student's name on it, and all to download.
+let coordsShown = null;
 async function showCoordinateFile(coords) {
+  coordsShown = coords;
+  handIn = null;
   const fileLine = document.getElementById("file-line");
   const mapBox = document.getElementById("map");
+  releaseRunLinks();
   fileLine.textContent = "";
   mapBox.textContent = "";
   zoomButton.hidden = true;
@@ -121,26 +212,30 @@ async function showCoordinateFile(coords) {
   }
   const fileName = coords.name.slice(coords.name.lastIndexOf("\\") + 1);
   fileLine.append(`The coordinate file ${coords.name} (${coords.bytes.length} bytes): `,
-    downloadLink("coords-link", fileName, coords.bytes));
-  const { drawn, picture } = await drawMap(coords.bytes);
+    downloadLink("coords-link", downloadName(fileName), coords.bytes));
+  const { drawn, picture } = await drawMap(coords.bytes, nameField.value.trim());
   if (!drawn) {
     mapBox.textContent = "No map: " + decoder.decode(picture);
     return;
   }
   observed.mapBytes = picture;
-  fileLine.append(", its map: ", downloadLink("map-link", "map.svg", picture));
+  handIn = { coordsName: fileName, coords: coords.bytes, mapName: "map.svg", map: picture };
+  fileLine.append(", its map: ", downloadLink("map-link", downloadName("map.svg"), picture),
+    "; to hand in, both with your answers: ", handInLink());
   mapBox.innerHTML = decoder.decode(picture);
   mapBox.classList.remove("zoomed");
   zoomButton.hidden = false;
 }
 
 async function showResults(code, coords, typed) {
+  if (zipper === null) zipper = loadScript("fflate.js");
+  await zipper;
   await showCoordinateFile(coords);
   if (typed !== null) answersBox.value = typed;
-  downloadUrl(answersLink, encoder.encode(answersBox.value));
   statusLine.textContent = statusInWords(code);
   const written = decoder.decode(new Uint8Array(observed.output));
   document.getElementById("retry").textContent = retryAdvice(code, written);
+  document.getElementById("comma").textContent = decimalCommaWarning(answersBox.value);
   await showNote(written);
   after.hidden = false;
 }
@@ -158,6 +253,14 @@ zoomButton.addEventListener("click", () => {
   zoomButton.setAttribute("aria-pressed", String(zoomed));
 });
 
-answersBox.addEventListener("input", () =>
-  downloadUrl(answersLink, encoder.encode(answersBox.value))
-);
+// The box's text becomes a file only when it is asked for: encoding a large box at every key
+// would make typing in it slow. The click's own default action then downloads the new address.
+answersLink.addEventListener("click", () => {
+  answersLink.download = downloadName("answers.txt");
+  downloadUrl(answersLink, encoder.encode(answersBox.value));
+});
+
+// A name given or changed after the run goes on the map and the downloads shown.
+nameField.addEventListener("change", () => {
+  if (!after.hidden) showCoordinateFile(coordsShown);
+});

@@ -22,11 +22,23 @@ function noteFirstPrompt() {
 // stay whole and nothing scrolls sideways. The page can still be zoomed to read them.
 const COLUMNS = 80;
 const FONT_SIZE = 15;
+
+// The widget's scrolling layer covers the whole terminal, its scroll bar included: an engine that
+// paints the bar over the text (Firefox does) would hide the last column. The bar gets a strip of
+// its own beside the screen, as wide as this engine draws it.
+function makeRoomForScrollBar() {
+  const viewport = term.element.querySelector(".xterm-viewport");
+  const bar = viewport.offsetWidth - viewport.clientWidth;
+  term.element.style.paddingRight = `${bar}px`;
+  return bar;
+}
+
 function fitTerminal() {
   const box = document.getElementById("terminal");
   const style = getComputedStyle(box);
+  const bar = makeRoomForScrollBar();
   const room = box.parentElement.clientWidth - parseFloat(style.paddingLeft) -
-    parseFloat(style.paddingRight);
+    parseFloat(style.paddingRight) - bar;
   const screen = () => term.element.querySelector(".xterm-screen").getBoundingClientRect().width;
   let size = FONT_SIZE;
   term.options.fontSize = size;

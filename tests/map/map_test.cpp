@@ -524,6 +524,23 @@ TEST(FunctionPicture, WithoutRootsNamesNone) {
   }
 }
 
+// A student's name goes into the map's title as text (escaped), and the title alone changes;
+// without one the picture is the one the tool has always drawn.
+TEST(Pictures, ANameGoesIntoTheTitleAsText) {
+  const coords_file file = parse_coords(first_location());
+  ASSERT_FALSE(file.error) << file.error->problem;
+  const std::string plain = draw_map(file);
+  EXPECT_EQ(draw_map(file, ""), plain);
+  EXPECT_NE(plain.find(">Map of the survey</text>"), std::string::npos);
+  const std::string named = draw_map(file, "Zo\u00eb <O'Neil> & co");
+  const std::string title = ">Map of the survey by Zo\u00eb &lt;O'Neil&gt; &amp; co</text>";
+  ASSERT_NE(named.find(title), std::string::npos) << named.substr(0, 600);
+  EXPECT_EQ(named.find("<O'Neil>"), std::string::npos);
+  const std::size_t at = plain.find(">Map of the survey</text>");
+  EXPECT_EQ(named.substr(named.find(title) + title.size()),
+            plain.substr(at + std::string(">Map of the survey</text>").size()));
+}
+
 // Every number of a picture has one spelling, so the same file gives the same bytes.
 TEST(SvgNumbers, FixedDecimalsAndNoNegativeZero) {
   const struct {

@@ -57,6 +57,19 @@ const pageReadings = async () => {
   };
 };
 
+// Where the terminal's screen lies against the part of its scrolling layer that is not covered by
+// the layer's scroll bar, and against the window.
+const terminalLayout = async () => {
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const screen = document.querySelector("#terminal .xterm-screen").getBoundingClientRect();
+  const viewport = document.querySelector("#terminal .xterm-viewport");
+  const layer = viewport.getBoundingClientRect();
+  return { columns: window.surveyPage.columns(), screenLeft: screen.left, screenRight: screen.right,
+    visibleLeft: layer.left + viewport.clientLeft,
+    visibleRight: layer.left + viewport.clientLeft + viewport.clientWidth,
+    window: document.documentElement.clientWidth, page: document.documentElement.scrollWidth };
+};
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Chromium and Firefox through puppeteer-core.
@@ -88,6 +101,7 @@ async function puppeteerDriver(engine) {
       }
     },
     screenshot: (file) => page.screenshot({ path: file, fullPage: true }),
+    resize: (width, height) => page.setViewport({ width, height }),
     errors: () => errors,
     close: () => browser.close(),
   };
@@ -174,6 +188,7 @@ async function webkitDriver() {
     async screenshot(file) {
       fs.writeFileSync(file, Buffer.from(await call("GET", `${at}/screenshot`), "base64"));
     },
+    resize: (width, height) => call("POST", `${at}/window/rect`, { width, height }),
     errors: () => [],
     async close() {
       await call("DELETE", at).catch(() => {});
@@ -226,6 +241,15 @@ async function testEngine(engine, expected) {
     check(engine, "kept answers", seen.answers === expected.answers,
       `${JSON.stringify(seen.answers)} vs ${JSON.stringify(expected.answers)}`);
     await driver.screenshot(path.join(pageDir, `screenshot-${engine}.png`));
+    // All 80 columns in sight, the last one clear of the scroll bar, on a desktop and on a phone.
+    for (const [size, width, height] of [["desktop", 1000, 1400], ["phone", 390, 844]]) {
+      await driver.resize(width, height);
+      const at = await driver.evaluate(terminalLayout);
+      check(engine, `${size}: the terminal's 80 columns end before its scroll bar`, at.columns === 80 &&
+        at.screenLeft >= at.visibleLeft && at.screenRight <= at.visibleRight &&
+        at.screenRight <= at.window && at.page <= at.window, JSON.stringify(at));
+    }
+    await driver.screenshot(path.join(pageDir, `screenshot-${engine}-phone.png`));
     const uncaught = [...driver.errors(), ...(await driver.evaluate(() =>
       window.surveyPage.observed.uncaught))];
     check(engine, "no uncaught error in the page", uncaught.length === 0, uncaught.join("\n"));

@@ -4,6 +4,7 @@
 // answers. Leaves screenshots of the finished page and of a report in the page's folder.
 //
 // usage: node page_test.mjs PAGE_DIR NATIVE_BUILD_DIR
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
@@ -34,6 +35,35 @@ const typoKeys = [...completeKeys.slice(0, 11), "-2.5 -3 -2q", ""];
 // The end-of-input key at the start of a line, after one location.
 const END_OF_INPUT = "\x04";
 const endedKeys = ["n", "1.125 2.375", END_OF_INPUT, ""];
+// Ctrl-D where the answers end, then Enter at the pause: the answers kept are what the program
+// read before its pause.
+const endOfInputCases = [
+  { name: "Ctrl-D at the first prompt", keys: [END_OF_INPUT, ""], kept: "" },
+  { name: "Ctrl-D ends a line, then the input", keys: ["n", `-3.000000${END_OF_INPUT}${END_OF_INPUT}`, ""],
+    kept: "n\n-3.000000" },
+];
+
+// Answers with a comma between digits, typed or run again from the box: the page names the line,
+// its location and the two numbers the program read instead of one; a comma followed by a blank
+// is a plain separator and goes unremarked.
+const commaCases = [
+  { name: "typed, location 4", keys: [...completeKeys.slice(0, 7), "3,141301 1.268636 3.141792",
+    ...completeKeys.slice(8)],
+  warning: 'A decimal comma? Line 8 of your answers (location 4) holds "3,141301", which the ' +
+    "program reads as two numbers, 3 and 141301: a comma separates numbers, as a blank does. If " +
+    "you meant 3.141301, write it with a point and run again." },
+  { name: "run again, location 1", answers: completeAnswers.replace("1.125 2.375", "1,125 2.375"),
+    warning: 'A decimal comma? Line 2 of your answers (location 1) holds "1,125", which the ' +
+    "program reads as two numbers, 1 and 125: a comma separates numbers, as a blank does. If " +
+    "you meant 1.125, write it with a point and run again." },
+  { name: "run again, numbers over two lines", answers: completeAnswers.replace("0.5 1.5 2.5",
+    "0.5\n1.5 2.5").replace("-2.5 -3 -2", "-2,5 -3 -2"),
+  warning: 'A decimal comma? Line 13 of your answers (location 6) holds "2,5", which the ' +
+    "program reads as two numbers, 2 and 5: a comma separates numbers, as a blank does. If " +
+    "you meant 2.5, write it with a point and run again." },
+  { name: "comma and blank", answers: completeAnswers.replace("1.125 2.375", "1.125, 2.375"),
+    warning: "" },
+];
 
 // Keys a terminal's line discipline acts on or passes on, in the answers of a complete session.
 // Tab separates numbers, and Backspace steps back over it; Ctrl-U erases the line (a tab in it
@@ -300,6 +330,31 @@ async function main() {
     check("Ctrl-D at a line start", "run again as the page said: exit status 0, coords.dat of the complete session",
       endedAgain[0] === 0 && sameBytes(endedAgain[1], native.coords), String(endedAgain[0]));
 
+    // Ctrl-D before the pause: the answers kept are the bytes the native program read at a
+    // terminal given the same keys, but for the pause's Enter (the last key); a line that Ctrl-D
+    // ended keeps no line end. The answers run again end at the same line of the input.
+    for (const { name, keys, kept } of endOfInputCases) {
+      await page.click("#start-over");
+      await typeSession(page, keys);
+      const nativeRun = nativeAtTerminal(`kept-${name}`, keys, true);
+      const nativeKept = nativeRun.input?.subarray(0, -1).toString();
+      const [box, typedOutput] = await page.evaluate(() => [
+        document.getElementById("answers").value, [...window.surveyPage.observed.output]]);
+      check(`kept answers: ${name}`, "the box holds what the program read, without the pause",
+        box === kept && box === nativeKept,
+        `box ${JSON.stringify(box)}, native read ${JSON.stringify(nativeRun.input?.toString())}`);
+      const keptFile = await download(page, client, "#answers-link", `kept-${name}-download`);
+      check(`kept answers: ${name}`, "answers.txt holds the same bytes",
+        keptFile.file === "answers.txt" && keptFile.bytes?.toString() === kept, String(keptFile.file));
+      await page.click("#run-again");
+      await waitFor(page, () => window.surveyPage.observed.exitStatus !== null, "the run again");
+      const againOutput = await page.evaluate(() => [...window.surveyPage.observed.output]);
+      const record = (bytes) => /RECORD=(\d+)/.exec(Buffer.from(bytes).toString())?.[1];
+      check(`kept answers: ${name}`, "run again, the report names the same input line",
+        record(typedOutput) !== undefined && record(againOutput) === record(typedOutput),
+        `typed RECORD=${record(typedOutput)}, again RECORD=${record(againOutput)}`);
+    }
+
     // A typo at the sixth location: the page asks for the line corrected and location 7 added.
     await page.click("#start-over");
     await typeSession(page, typoKeys);
@@ -318,6 +373,27 @@ async function main() {
       typoAgain[0] === 0 && sameBytes(typoAgain[1], native.coords), String(typoAgain[0]));
     check("typo at location 6", "after the complete run again, no note is shown",
       (await shownNote(page)) === null);
+
+    // A possible decimal comma pointed out, the program's bytes as the native program's.
+    for (const { name, keys, answers: given, warning } of commaCases) {
+      if (keys !== undefined) {
+        await page.click("#start-over");
+        await typeSession(page, keys);
+      } else {
+        await runAgain(page, given);
+      }
+      const [shown, hidden, output] = await page.evaluate(() => {
+        const comma = document.getElementById("comma");
+        return [comma.textContent, comma.offsetParent === null, [...window.surveyPage.observed.output]];
+      });
+      const nativeRun = keys !== undefined ? nativeAtTerminal(`comma-${name}`, keys, true) : null;
+      check(`decimal comma: ${name}`, warning === "" ? "nothing said" : "the warning names the line and location",
+        shown === warning && hidden === (warning === ""), JSON.stringify(shown));
+      if (nativeRun !== null) {
+        check(`decimal comma: ${name}`, "the program's bytes as the native program's",
+          sameBytes(output, nativeRun.output), `${output.length} vs ${nativeRun.output?.length} bytes`);
+      }
+    }
 
     // A whole session pasted at once, its lines ended by CR LF: one line end each.
     await page.click("#start-over");
@@ -407,6 +483,103 @@ async function main() {
       failedStart[0].startsWith("The program cannot start here: ") && failedStart[0].length > 32 &&
         failedStart[1] === null && failedStart[2] === true, JSON.stringify(failedStart));
 
+    // The student's name: on the map's title, in the downloads' names (made safe for a file name),
+    // never in the files' bytes; the hand-in zip opens and holds the three files, the answers as
+    // the box holds them at the click.
+    const named = await browser.newPage();
+    named.on("pageerror", (e) => pageErrors.push(String(e)));
+    await named.setViewport({ width: 1000, height: 1400 });
+    const namedClient = await named.createCDPSession();
+    await named.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    const studentName = "  Zoë <O'Neil> & co/../x  ";
+    await named.type("#student-name", studentName);
+    await named.focus("#terminal textarea");
+    await typeSession(named, completeKeys);
+    const namedLinks = await named.evaluate(() => [
+      ...["#coords-link", "#map-link", "#handin-link"].map((s) => document.querySelector(s).download),
+      document.querySelector("#map svg text.title")?.textContent]);
+    check("student's name", "on the map's title, and in each download's name made safe",
+      namedLinks.join("|") === "coords-Zoë-O-Neil-co-x.dat|map-Zoë-O-Neil-co-x.svg|" +
+        "survey-Zoë-O-Neil-co-x.zip|Map of the survey by Zoë <O'Neil> & co/../x", namedLinks.join("|"));
+    const namedCoords = await download(named, namedClient, "#coords-link", "named-coords");
+    const namedMap = await download(named, namedClient, "#map-link", "named-map");
+    const namedSvg = await named.evaluate(() => [...window.surveyPage.observed.mapBytes]);
+    check("student's name", "coords.dat's bytes unchanged, the map's the picture shown",
+      namedCoords.file === "coords-Zoë-O-Neil-co-x.dat" && sameBytes(namedCoords.bytes, native.coords) &&
+        namedMap.file === "map-Zoë-O-Neil-co-x.svg" && sameBytes(namedMap.bytes, namedSvg) &&
+        !sameBytes(namedSvg, nativeSvg), `${namedCoords.file} ${namedMap.file}`);
+    const editedAnswers = completeAnswers.slice(0, -1) + "edited after the run\n";
+    await named.$eval("#answers", (box, text) => {
+      box.value = text;
+      box.dispatchEvent(new Event("input"));
+    }, editedAnswers);
+    const handed = await download(named, namedClient, "#handin-link", "named-handin");
+    const zipPath = path.join(scratch, "handin.zip");
+    fs.writeFileSync(zipPath, handed.bytes ?? "");
+    const unzipped = spawnSync("python3", ["-c", "import json, sys, zipfile\n" +
+      "z = zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n" +
+      "print(json.dumps({n: z.read(n).hex() for n in z.namelist()}))", zipPath]);
+    const members = unzipped.status === 0 ? JSON.parse(unzipped.stdout) : {};
+    check("student's name", "the hand-in zip opens and holds coords.dat, map.svg and answers.txt",
+      handed.file === "survey-Zoë-O-Neil-co-x.zip" &&
+        Object.keys(members).sort().join() === "answers.txt,coords.dat,map.svg" &&
+        sameBytes(Buffer.from(members["coords.dat"], "hex"), native.coords) &&
+        sameBytes(Buffer.from(members["map.svg"], "hex"), namedSvg) &&
+        Buffer.from(members["answers.txt"], "hex").toString() === editedAnswers,
+      `${handed.file} ${unzipped.stderr} ${Object.keys(members)}`);
+    await named.close();
+
+    // The downloads' addresses, counted as the page makes and releases them: after several runs
+    // only those behind the page's links live, typing in the answers box makes none, and the
+    // answers link still gives the box's text as it is at the click, a large one too.
+    const counted = await browser.newPage();
+    counted.on("pageerror", (e) => pageErrors.push(String(e)));
+    await counted.setViewport({ width: 1000, height: 1400 });
+    await counted.evaluateOnNewDocument(() => {
+      const live = new Set();
+      let made = 0;
+      const create = URL.createObjectURL;
+      const revoke = URL.revokeObjectURL;
+      URL.createObjectURL = (blob) => {
+        const url = create(blob);
+        live.add(url);
+        made += 1;
+        return url;
+      };
+      URL.revokeObjectURL = (url) => {
+        live.delete(url);
+        revoke(url);
+      };
+      window.downloadAddresses = { live: () => [...live], made: () => made };
+    });
+    const countedClient = await counted.createCDPSession();
+    await counted.goto(pathToFileURL(path.join(pageDir, "index.html")).href);
+    await typeSession(counted, completeKeys);
+    for (let run = 0; run < 3; ++run) {
+      await counted.click("#run-again");
+      await waitFor(counted, () => window.surveyPage.observed.exitStatus !== null, "a run again");
+    }
+    const addresses = await counted.evaluate(() => [window.downloadAddresses.live(),
+      ["#coords-link", "#map-link", "#answers-link"].map((s) => document.querySelector(s).href)]);
+    check("downloads", "after four runs, only the addresses behind the page's links live",
+      addresses[0].length > 0 && addresses[0].every((url) => addresses[1].includes(url)),
+      JSON.stringify(addresses));
+    const large = "n\n1.125 2.375\n".repeat(Math.ceil((1 << 20) / 14));
+    await counted.$eval("#answers", (box, text) => {
+      box.value = text;
+      box.dispatchEvent(new Event("input"));
+    }, large);
+    const madeBefore = await counted.evaluate(() => window.downloadAddresses.made());
+    await counted.focus("#answers");
+    await counted.keyboard.press("End");
+    await counted.keyboard.type("y\n");
+    const madeByTyping = (await counted.evaluate(() => window.downloadAddresses.made())) - madeBefore;
+    const largeFile = await download(counted, countedClient, "#answers-link", "large-answers");
+    check("downloads", "typing in a 1 MB answers box makes no download; the link gives the box's text",
+      madeByTyping === 0 && largeFile.bytes?.toString() === large + "y\n",
+      `${madeByTyping} made, ${largeFile.bytes?.length} bytes downloaded`);
+    await counted.close();
+
     // A phone: 390x844 with touch. The answers come as an on-screen keyboard sends them, as text
     // input and compositions, not key presses (Enter is a key). The terminal keeps 80 columns
     // within the width, nothing scrolls sideways, every control is within reach and works by a
@@ -462,8 +635,8 @@ async function main() {
       [atStart, atEnd].every((l) => l.columns === 80 && l.screen.left >= 0 &&
         l.screen.right <= l.view && l.screen.width > 0.8 * l.view && l.page <= l.view),
       JSON.stringify([atStart, atEnd]));
-    const controls = ["#coords-link", "#map-link", "#map-zoom", "#answers", "#run-again",
-      "#answers-link", "#start-over"];
+    const controls = ["#student-name", "#coords-link", "#map-link", "#handin-link", "#map-zoom",
+      "#answers", "#run-again", "#answers-link", "#start-over"];
     const reach = await phone.evaluate((list) => list.map((selector) => {
       const r = document.querySelector(selector).getBoundingClientRect();
       return { selector, left: r.left, right: r.right, height: r.height };
@@ -492,6 +665,14 @@ async function main() {
     check("whole page", "nothing fetched but the page's own files", requests.length > 0 &&
       fetched.length === 0, fetched.join("\n"));
 
+    // The zip's own short guide, beside index.html in the unpacked folder: how to open the page,
+    // that it works offline, where the downloads go and how to serve it.
+    const guidePath = path.join(pageDir, "README.txt");
+    const guide = fs.existsSync(guidePath) ? fs.readFileSync(guidePath, "utf8").replace(/\s+/g, " ") : "";
+    const guideSays = [/open index\.html in a browser/, /works offline/,
+      /where your browser puts downloads/, /any static web server/];
+    check("whole page", "the zip's README.txt explains opening, offline use, downloads and serving",
+      guideSays.every((said) => said.test(guide)), guideSays.filter((said) => !said.test(guide)).join(" "));
     check("whole page", "no uncaught error in the page", pageErrors.length === 0, pageErrors.join("\n"));
   } finally {
     await browser.close();
