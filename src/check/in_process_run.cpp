@@ -1,14 +1,19 @@
-// in_process_run.cpp — whole runs of the program inside the test process.
-#include "in_process_run.h"
+// in_process_run.cpp — whole runs of the program inside this process.
+#include "check/in_process_run.h"
 
 #include "survey/driver.h"
 #include "survey/identity.h"
 #include "textio/host/forwarding_platform.h"
 #include "textio/run/run.h"
 
-namespace textio::testing_support {
+namespace survey_check {
 
 namespace {
+
+using textio::failure;
+using textio::forwarding_platform;
+using textio::platform;
+using textio::port_call;
 
 struct runaway_run {};
 
@@ -44,11 +49,12 @@ in_process_run::~in_process_run() = default;
 
 // Each run builds its own run context; what the run left open (the message file stays open until
 // the process ends) is closed as the context goes, through the platform that opened it.
-int in_process_run::run(textio::platform* front) {
+int in_process_run::run(textio::platform* front, void (*main_procedure)()) {
   call_budget budget(front != nullptr ? *front : host, call_limit);
   exit_code_ = -1;
   try {
-    textio::start_run(budget, survey::SETTINGS, survey::SURVEY);
+    textio::start_run(budget, survey::SETTINGS,
+                      main_procedure != nullptr ? main_procedure : survey::SURVEY);
   } catch (const textio::process_exit& e) {
     exit_code_ = e.code;
   } catch (const runaway_run&) {
@@ -70,4 +76,4 @@ std::optional<std::string> in_process_run::coords() const {
   return it->second.data;
 }
 
-}  // namespace textio::testing_support
+}  // namespace survey_check

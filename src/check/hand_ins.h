@@ -1,0 +1,42 @@
+// hand_ins.h — a class's hand-ins, from a folder of students' folders or a zip of the same (as a
+// learning platform exports it): each student's name and the bytes of coords.dat and answers.txt,
+// or why a file could not be had.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textio/host/platform.h"
+
+namespace survey_check {
+
+// No coordinate file or kept answers comes near this; a larger one is not read.
+inline constexpr std::size_t LARGEST_HAND_IN_FILE = 1 << 20;
+// A class's archive larger than this is not read.
+inline constexpr std::size_t LARGEST_ARCHIVE = std::size_t{512} << 20;
+
+struct hand_in {
+  std::string student;
+  std::optional<std::string> coords;
+  std::optional<std::string> answers;
+  std::string coords_problem;   // why there are no coords when there are none
+  std::string answers_problem;  // why answers.txt there was not read
+};
+
+struct class_hand_ins {
+  std::vector<hand_in> students;  // in the order of their folders' names
+  std::string problem;            // why HANDINS could not be read at all
+};
+
+class_hand_ins read_hand_ins(textio::platform& host, const std::string& path);
+
+// The student's name in a folder's name: a learning platform's
+// "<name>_<number>_assignsubmission_file_" gives <name>; any other name is the name itself.
+std::string student_of_folder(const std::string& folder);
+
+// Whether the path names a zip archive (by its name).
+bool is_zip_name(const std::string& path);
+
+}  // namespace survey_check
