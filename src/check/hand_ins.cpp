@@ -162,7 +162,7 @@ found_file file_in_zip(std::string_view archive, const zip_entry& entry, const c
   found_file f;
   f.present = true;
   if (entry.is_link) {
-    f.problem = std::string(name) + " is a link, not a file";
+    f.problem = std::string(name) + " is not a plain file (a link?)";
     return f;
   }
   entry_bytes read = read_zip_entry(archive, entry, LARGEST_HAND_IN_FILE);

@@ -46,17 +46,18 @@ bool is_truncated(double x) {
 }
 
 // A y field shows fifteen significant digits of the y the program held, so the distance the
-// program worked out from that y may differ from thirty times the y shown by half a unit of the
-// field's last digit, times thirty, and is itself rounded to fifteen digits.
+// program worked out from that y may differ from thirty times the y shown by up to a unit of the
+// field's last digit (the field's last digit is not always the nearest one), times thirty, and is
+// itself shown to fifteen digits. Any edit of a digit but the last few of the distance shows.
 bool miles_follow_from(double miles, double y) {
   if (std::isnan(y)) return std::isnan(miles);
   if (!std::isfinite(miles)) return false;
-  const auto half_last_digit = [](double v) {
-    return v == 0.0 ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 14.0);
+  const auto last_digit = [](double v) {
+    return v == 0.0 ? 0.0 : std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 14.0);
   };
   const double expected = MILES_PER_UNIT * std::fabs(y);
-  const double slack = MILES_PER_UNIT * half_last_digit(y) + half_last_digit(expected) * 1.01;
-  return std::fabs(miles - expected) <= slack + 1e-300;
+  const double slack = (MILES_PER_UNIT * last_digit(y) + last_digit(expected)) * 1.05;
+  return std::fabs(miles - expected) <= slack;
 }
 
 // Without the answers: is the file what the program writes for the x and y it shows? The first

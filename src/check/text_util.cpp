@@ -120,6 +120,8 @@ std::string html_text(std::string_view text) {
 std::string safe_file_name(std::string_view student, std::set<std::string>& taken) {
   std::string base;
   for (const char c : student) {
+    // One '_' for a whole character outside ASCII: its continuation bytes add nothing.
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
     const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '-' || c == '_' || c == '.';
     base += kept ? c : '_';
