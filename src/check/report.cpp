@@ -71,8 +71,8 @@ std::string location_advice(const location_mark& mark) {
 std::string location_table(const judgement& j) {
   std::string rows;
   for (const location_mark& mark : j.locations) {
-    rows += "<tr>" + count_cell(mark.number) + cell(field_value(mark.x_record)) +
-            cell(field_value(mark.y_record)) + cell(root_name(mark.root)) +
+    rows += "<tr>" + count_cell(mark.number) + cell(field_value(mark.x_record), "f") +
+            cell(field_value(mark.y_record), "f") + cell(root_name(mark.root)) +
             cell(mark.right ? "right" : "wrong", mark.right ? "right" : "wrong") +
             cell(location_advice(mark), "note") + "</tr>\n";
   }
@@ -81,15 +81,13 @@ std::string location_table(const judgement& j) {
          rows + "</table>\n";
 }
 
-// Every readable location of the class, renumbered, for the one picture of the class.
-survey_map::coords_file class_locations(const std::vector<judgement>& judged) {
-  survey_map::coords_file all;
+// The x of every readable location of the class, for the one picture of the class.
+std::vector<double> class_xs(const std::vector<judgement>& judged) {
+  std::vector<double> xs;
   for (const judgement& j : judged)
     for (const survey_map::location& at : j.parsed.locations)
-      all.locations.push_back(at);
-  for (std::size_t i = 0; i < all.locations.size(); ++i)
-    all.locations[i].number = static_cast<int>(i + 1);
-  return all;
+      xs.push_back(at.x);
+  return xs;
 }
 
 std::string verdict_summary(const std::vector<judgement>& judged) {
@@ -152,7 +150,7 @@ std::string class_page(const std::vector<judgement>& judged,
           (missing.empty() ? std::string("Every root of f was surveyed by someone in the class.")
                            : "Nobody in the class surveyed " + html_text(names) + ".") +
           "</p>\n";
-  body += "<figure>" + inline_svg(survey_map::draw_function(class_locations(judged), {})) +
+  body += "<figure>" + inline_svg(survey_map::class_function_picture(class_xs(judged), {}).svg) +
           "<figcaption>f with its roots, and every location of the class on it.</figcaption>"
           "</figure>\n";
   return page("The class's surveys", body);

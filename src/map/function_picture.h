@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "map/coords_file.h"
 #include "map/svg_document.h"
@@ -19,5 +20,9 @@ struct function_range {
 picture function_picture(const coords_file& survey, function_range range);
 
 std::string draw_function(const coords_file& survey, function_range range);
+
+// f with its roots and the x of every location of a class (xs, in any order): a ring for each
+// place, labelled with how many of the class's locations fall there.
+picture class_function_picture(const std::vector<double>& xs, function_range range);
 
 }  // namespace survey_map
