@@ -5,8 +5,8 @@ HANDINS, and a verdict (never a crash or a hang) for every kind of odd hand-in.
 Usage: command_test.py SURVEY SURVEY_CHECK
 """
 import csv
-import io
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -14,6 +14,7 @@ import tempfile
 import unittest
 import zipfile
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SURVEY = os.path.abspath(sys.argv.pop(1)) if __name__ == "__main__" else None
 CHECK = os.path.abspath(sys.argv.pop(1)) if __name__ == "__main__" else None
 
@@ -193,6 +194,29 @@ class CommandTest(unittest.TestCase):
                                       "coords.dat is larger than 1048576 bytes"])
         self.assertEqual(sorted(rows), ["Ann", "Bo", "Cy", "Di"])
         self.assertEqual(sorted(os.listdir(cwd)), ["class.zip", "out"])
+
+    def test_the_documents_commands_run_as_shown(self):
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read().split("## Checking a class's hand-ins: survey-check")[1]
+        readme_block = readme.split("```")[1]
+        with open(os.path.join(SOURCE, "docs", "survey-check.1"), encoding="utf-8") as f:
+            page_block = f.read().split(".SH EXAMPLES")[1].split(".EX")[1].split(".EE")[0]
+        commands = [line.split("#")[0] for line in readme_block.splitlines()]
+        commands += [line.replace("\\-", "-") for line in page_block.splitlines()]
+        commands = [c.strip() for c in commands if c.strip().startswith("survey-check ")]
+        self.assertGreaterEqual(len(commands), 4, commands)
+        for command in commands:
+            with self.subTest(command=command):
+                cwd = tempfile.mkdtemp()
+                self.student(os.path.join(cwd, "class"), "Ann", {"coords.dat": self.right})
+                with zipfile.ZipFile(os.path.join(cwd, "class.zip"), "w") as z:
+                    z.writestr("Ann_1_assignsubmission_file_/coords.dat", self.right)
+                args = shlex.split(command)[1:]
+                result = self.run_check(args, cwd)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                out = args[args.index("-o") + 1] if "-o" in args else "survey-check-report"
+                self.assertEqual(self.rows(os.path.join(cwd, out)),
+                                 [["Ann", "right", "7", "7", "unknown", ""]])
 
 
 if __name__ == "__main__":
