@@ -102,6 +102,9 @@ class win32_files_part final : public file_port {
     std::memcpy(pattern + length, "\\*", 3);
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(pattern, &found);
+    // A missing directory is one missing name, as on every host, not a path on the way.
+    if (search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND)
+      return {0, failure::file_not_found};
     if (search == INVALID_HANDLE_VALUE) return {0, last_failure()};
     listing_builder listing(out, cap);
     do
