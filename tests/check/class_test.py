@@ -5,8 +5,10 @@ learning platform's zip: every verdict and count, each row of report.csv as expe
 Usage: class_test.py SURVEY SURVEY_CHECK
 """
 import csv
+import html
 import io
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -237,7 +239,27 @@ class ClassTest(unittest.TestCase):
         feedback = sorted(os.listdir(os.path.join(out, "feedback")))
         self.assertEqual(len(feedback), len(EXPECTED))
         self.assertIn("Zo___ngstr_m.html", feedback)
+        self.check_pages(out, feedback)
         return out
+
+    def check_pages(self, out, feedback):
+        """The pages stand alone: no script, no resource fetched, every link to a page written."""
+        with open(os.path.join(out, "report.html"), encoding="utf-8") as f:
+            report = f.read()
+        links = re.findall(r'href="feedback/([^"]*)"', report)
+        self.assertEqual(sorted(html.unescape(link) for link in links), feedback)
+        self.assertIn("<svg", report)
+        for name in ["report.html"] + ["feedback/" + page for page in feedback]:
+            with open(os.path.join(out, name), encoding="utf-8") as f:
+                page = f.read()
+            with self.subTest(page=name):
+                self.assertIsNone(re.search(r"<script|\ssrc=|url\(|@import|<link", page))
+                self.assertEqual(re.findall(r"https?://[^\"]*", page),
+                                 ["http://www.w3.org/2000/svg"] * page.count("<svg"))
+        with open(os.path.join(out, "feedback", "Dee_WrongNeighbours.html"), encoding="utf-8") as f:
+            dee = f.read()
+        self.assertIn("<svg", dee)
+        self.assertIn("check the neighbours you typed", dee)
 
     def test_a_folder_of_folders(self):
         cwd = tempfile.mkdtemp()
