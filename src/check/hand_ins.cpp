@@ -175,14 +175,23 @@ found_file file_in_zip(std::string_view archive, const zip_entry& entry, const c
   return f;
 }
 
-// The one folder every entry sits in, when it is a folder of students' folders rather than a
-// student's own (no coords.dat or answers.txt right in it).
-std::size_t shared_top(const std::vector<std::vector<std::string>>& paths) {
-  if (paths.empty()) return 0;
-  for (const auto& p : paths) {
-    if (p.size() < 3 || p[0] != paths[0][0]) return 0;
+// The one folder every file sits in, when it is a folder of students' folders rather than a
+// student's own (no file right in it, nor in a folder right below it); the folders' own entries,
+// which many zip tools add, say nothing either way.
+std::size_t shared_top(const std::vector<std::vector<std::string>>& paths,
+                       const std::vector<const zip_entry*>& entries) {
+  const std::string* top = nullptr;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (entries[i]->is_directory) continue;
+    if (top == nullptr) top = &paths[i][0];
+    if (paths[i].size() < 3 || paths[i][0] != *top) return 0;
   }
-  return 1;
+  return top != nullptr ? 1 : 0;
+}
+
+// What other systems leave in an archive beside the files: a Mac's resource forks.
+bool is_system_litter(const std::vector<std::string>& parts) {
+  return !parts.empty() && parts[0] == "__MACOSX";
 }
 
 class_hand_ins from_zip(const std::string& archive, const std::string& path) {
@@ -196,14 +205,14 @@ class_hand_ins from_zip(const std::string& archive, const std::string& path) {
   std::vector<const zip_entry*> kept;
   for (const zip_entry& e : zip.entries) {
     std::vector<std::string> parts = safe_parts(e.name);
-    if (parts.empty()) continue;
+    if (parts.empty() || is_system_litter(parts)) continue;
     const bool utf8 = (e.flags & 0x800) != 0;
     for (std::string& p : parts)
       p = utf8 ? valid_utf8(p) : from_cp437(p);
     paths.push_back(std::move(parts));
     kept.push_back(&e);
   }
-  const std::size_t skip = shared_top(paths);
+  const std::size_t skip = shared_top(paths, kept);
   std::map<std::string, zip_student> students;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const std::vector<std::string>& parts = paths[i];

@@ -218,6 +218,25 @@ class CommandTest(unittest.TestCase):
                 self.assertEqual(self.rows(os.path.join(cwd, out)),
                                  [["Ann", "right", "7", "7", "unknown", ""]])
 
+    def test_a_zip_with_folder_entries_and_mac_litter(self):
+        """As zip tools other than the platform's write it: an entry for every folder, the top
+        folder too, and a Mac's __MACOSX folder of resource forks beside it."""
+        cwd = tempfile.mkdtemp()
+        archive = os.path.join(cwd, "class.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            for folder in ["handins/", "handins/Ann/", "handins/Bo/", "__MACOSX/",
+                           "__MACOSX/handins/", "__MACOSX/handins/Ann/"]:
+                z.writestr(zipfile.ZipInfo(folder), b"")
+            z.writestr("handins/Ann/coords.dat", self.right)
+            z.writestr("handins/Bo/coords.dat", self.right)
+            z.writestr("handins/Bo/answers.txt", RIGHT)
+            z.writestr("__MACOSX/handins/Ann/._coords.dat", b"\x00\x05\x16\x07resource fork")
+        result = self.run_check([archive, "-o", "out"], cwd)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.rows(os.path.join(cwd, "out")),
+                         [["Ann", "right", "7", "7", "unknown", ""],
+                          ["Bo", "right", "7", "7", "yes", ""]])
+
 
 if __name__ == "__main__":
     unittest.main()
