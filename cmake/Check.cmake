@@ -21,6 +21,17 @@ target_link_libraries(survey_check_core PUBLIC survey_replay survey_map_core ZLI
 add_executable(survey-check ${PROJECT_SOURCE_DIR}/src/check/main.cpp)
 target_compile_definitions(survey-check PRIVATE SURVEY_CHECK_VERSION="${PROJECT_VERSION}")
 target_link_libraries(survey-check PRIVATE survey_check_core)
+# The host's calls take names in the process's code page: survey-check.exe asks for UTF-8, the
+# encoding of the names in its reports (Windows 10 1903 and later).
+if(WIN32)
+  enable_language(RC)
+  set(SURVEY_CHECK_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/survey-check.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/survey-check.rc.in
+                 ${PROJECT_BINARY_DIR}/survey-check.rc @ONLY)
+  target_sources(survey-check PRIVATE ${PROJECT_BINARY_DIR}/survey-check.rc)
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/survey-check.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${SURVEY_CHECK_MANIFEST})
+endif()
 set(SURVEY_CHECK_BUILT ON)
 
 if(WIN32)
