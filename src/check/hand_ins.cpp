@@ -110,17 +110,13 @@ hand_in student_from_folder(textio::platform& host, const std::string& folder,
   return student;
 }
 
-class_hand_ins from_folder(textio::platform& host, const std::string& path) {
-  class_hand_ins out;
+std::string from_folder(textio::platform& host, const std::string& path, const take_hand_in& take) {
   const listing_outcome listed = list_directory(host, path);
-  if (listed.error != failure::none) {
-    out.problem = "cannot read " + path + ": " + why(listed.error);
-    return out;
-  }
+  if (listed.error != failure::none) return "cannot read " + path + ": " + why(listed.error);
   for (const listed_entry& e : listed.entries) {
     if (e.name.starts_with(".")) continue;
     if (e.kind == directory_entry::directory) {
-      out.students.push_back(student_from_folder(host, join(host, path, e.name), e.name));
+      take(student_from_folder(host, join(host, path, e.name), e.name));
       continue;
     }
     hand_in stray;
@@ -128,9 +124,9 @@ class_hand_ins from_folder(textio::platform& host, const std::string& path) {
     stray.coords_problem = e.kind == directory_entry::file
                                ? "a file where a student's folder was expected"
                                : "not a folder (a link?)";
-    out.students.push_back(std::move(stray));
+    take(std::move(stray));
   }
-  return out;
+  return {};
 }
 
 // --- a zip ---
@@ -194,13 +190,10 @@ bool is_system_litter(const std::vector<std::string>& parts) {
   return !parts.empty() && parts[0] == "__MACOSX";
 }
 
-class_hand_ins from_zip(const std::string& archive, const std::string& path) {
-  class_hand_ins out;
+std::string from_zip(const std::string& archive, const std::string& path,
+                     const take_hand_in& take) {
   const zip_archive zip = read_zip_directory(archive);
-  if (!zip.problem.empty()) {
-    out.problem = "cannot read " + path + ": " + zip.problem;
-    return out;
-  }
+  if (!zip.problem.empty()) return "cannot read " + path + ": " + zip.problem;
   std::vector<std::vector<std::string>> paths;
   std::vector<const zip_entry*> kept;
   for (const zip_entry& e : zip.entries) {
@@ -240,7 +233,7 @@ class_hand_ins from_zip(const std::string& archive, const std::string& path) {
   }
   for (auto& [folder, s] : students) {
     if (!s.student.coords_problem.empty() && s.files.empty()) {
-      out.students.push_back(std::move(s.student));
+      take(std::move(s.student));
       continue;
     }
     s.student.coords_problem.clear();
@@ -254,9 +247,9 @@ class_hand_ins from_zip(const std::string& archive, const std::string& path) {
       found_file answers = file_in_zip(archive, *at->second.second, ANSWERS_NAME);
       take_file(answers, s.student, false);
     }
-    out.students.push_back(std::move(s.student));
+    take(std::move(s.student));
   }
-  return out;
+  return {};
 }
 
 }  // namespace
@@ -280,15 +273,14 @@ std::string student_of_folder(const std::string& folder) {
   return name.substr(0, number_start);
 }
 
-class_hand_ins read_hand_ins(textio::platform& host, const std::string& path) {
-  if (!is_zip_name(path)) return from_folder(host, path);
+std::string read_hand_ins(textio::platform& host, const std::string& path,
+                          const take_hand_in& take) {
+  if (!is_zip_name(path)) return from_folder(host, path, take);
   read_outcome archive = read_whole_file(host, path, LARGEST_ARCHIVE);
   if (archive.too_large)
-    return {{},
-            "cannot read " + path + ": larger than " + std::to_string(LARGEST_ARCHIVE) + " bytes"};
-  if (archive.error != failure::none)
-    return {{}, "cannot read " + path + ": " + why(archive.error)};
-  return from_zip(archive.bytes, path);
+    return "cannot read " + path + ": larger than " + std::to_string(LARGEST_ARCHIVE) + " bytes";
+  if (archive.error != failure::none) return "cannot read " + path + ": " + why(archive.error);
+  return from_zip(archive.bytes, path, take);
 }
 
 }  // namespace survey_check

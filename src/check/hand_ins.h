@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,12 +26,13 @@ struct hand_in {
   std::string answers_problem;  // why answers.txt there was not read
 };
 
-struct class_hand_ins {
-  std::vector<hand_in> students;  // in the order of their folders' names
-  std::string problem;            // why HANDINS could not be read at all
-};
+using take_hand_in = std::function<void(hand_in&&)>;
 
-class_hand_ins read_hand_ins(textio::platform& host, const std::string& path);
+// Hands each student's hand-in to take, one at a time, in the order of their folders' names, so
+// that no more than one student's files are held at once. Returns why HANDINS could not be read
+// at all (before any student is taken), or nothing.
+std::string read_hand_ins(textio::platform& host, const std::string& path,
+                          const take_hand_in& take);
 
 // The student's name in a folder's name: a learning platform's
 // "<name>_<number>_assignsubmission_file_" gives <name>; any other name is the name itself.

@@ -128,11 +128,11 @@ int main(int argc, char** argv) {
     return EXIT_JUDGED;
   }
   if (!wrong.empty()) return fail(host, EXIT_USAGE, wrong + " (try survey-check --help)");
-  const survey_check::class_hand_ins found = survey_check::read_hand_ins(host, o.hand_ins);
-  if (!found.problem.empty()) return fail(host, EXIT_USAGE, found.problem);
   std::vector<judgement> judged;
-  for (const survey_check::hand_in& student : found.students)
-    judged.push_back(survey_check::judge(student));
+  const std::string unreadable = survey_check::read_hand_ins(
+      host, o.hand_ins,
+      [&](survey_check::hand_in&& student) { judged.push_back(survey_check::judge(student)); });
+  if (!unreadable.empty()) return fail(host, EXIT_USAGE, unreadable);
   if (write_reports(host, judged, o.output) != textio::failure::none)
     return fail(host, EXIT_NOT_WRITTEN, "cannot write the reports in " + o.output);
   say(host, textio::std_stream::output, summary(judged, o.output));
