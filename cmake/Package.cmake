@@ -62,6 +62,13 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/Map.cmake)
          "survey-map draws a coords.dat as an SVG map of the seven locations, with\n"
          "the walk between them and the walking directions as a table.")
 endif()
+if(SURVEY_CHECK_BUILT)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION
+         "\n.\n"
+         "survey-check judges a class's hand-ins (a folder or a zip of coords.dat and\n"
+         "the kept answers): each replayed through the program itself, with a CSV\n"
+         "table, a class page and a feedback page per student.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

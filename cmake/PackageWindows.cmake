@@ -1,6 +1,6 @@
-# PackageWindows.cmake — the Windows zip: one folder holding survey.exe, survey-map.exe, coord.err
-# and the README, named after the architecture so that the 32-bit and 64-bit zips can lie side by
-# side.
+# PackageWindows.cmake — the Windows zip: one folder holding survey.exe, survey-map.exe,
+# survey-check.exe (where the cross build has zlib), coord.err and the README, named after the
+# architecture so that the 32-bit and 64-bit zips can lie side by side.
 # The README is README.txt, made from README.md and the student handout for Windows (plain ASCII,
 # CR LF, Windows steps and wording, the folder of this zip's own architecture), so that it tells
 # the same notes as README.md and, like the handout, no root of f.

@@ -15,19 +15,21 @@
 # a browser.
 set -euo pipefail
 
-# The compiler cache is not needed, but makes every rebuild after the first one quick.
-program_packages=(g++ cmake make ccache libcli11-dev)
+# The compiler cache is not needed, but makes every rebuild after the first one quick; zlib reads
+# survey-check's zips.
+program_packages=(g++ cmake make ccache libcli11-dev zlib1g-dev)
 # The tests' packages include acl (setfacl, getfacl) and util-linux's setpriv, with which the
 # tests give a directory or a file an ACL and run a program as another user.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev libgmp-dev
   dpkg-dev file groff-base strace lintian librsvg2-bin libxml2-utils python3 python3-markdown-it
   libtinyxml2-dev python3-pexpect acl util-linux)
-# The build machine's compiler makes the message-file generator; the MinGW-w64 cross compilers of
+# The build machine's compiler makes the message-file generator; zlib for MinGW-w64 reads
+# survey-check.exe's zips; the MinGW-w64 cross compilers of
 # both architectures come in the thread model that needs no thread DLL, with their binutils
 # (objdump checks the imports); Wine runs the 64-bit build, and util-linux's setpriv the suite's
 # unprivileged runs, with libvterm as the terminal it reads; python3 and its Markdown parser make
 # the zips' README.txt.
-windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+windows_packages=(cmake make g++ g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 libz-mingw-w64-dev
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 util-linux libvterm-dev python3
   python3-markdown-it)
 # The cross compilers, the emulator that runs their programs and tests, and GoogleTest's sources,

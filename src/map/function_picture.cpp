@@ -264,7 +264,76 @@ std::vector<double> roots_inside(const plot_frame& frame) {
   return inside;
 }
 
+// A class's locations: one ring per x (those too close to tell apart share one), labelled with
+// how many locations fall there rather than with their numbers, which a class repeats.
+std::vector<place_group> class_rings(const plot_frame& frame, const std::vector<double>& xs) {
+  std::vector<double> shown;
+  for (const double x : xs)
+    if (frame.contains_x(x) && std::isfinite(target_function(x))) shown.push_back(x);
+  std::sort(shown.begin(), shown.end());
+  std::vector<place_group> rings;
+  for (const double x : shown) {
+    const bool near = !rings.empty() && frame.px(x) - frame.px(rings.back().x) < 2.0 * RING + 4.0;
+    if (!near) rings.push_back({x, target_function(x), {}});
+    rings.back().numbers.push_back(1);
+  }
+  return rings;
+}
+
+void draw_class_rings(svg_document& svg, const plot_frame& frame,
+                      const std::vector<place_group>& rings) {
+  const double y = frame.top + RING + 6.0;
+  for (const place_group& ring : rings) {
+    svg.guide_line(frame.px(ring.x), y + RING, frame.px(ring.x), frame.py(ring.y),
+                   shape_class::rule);
+    svg.circle(frame.px(ring.x), y, RING, shape_class::mark);
+  }
+  for (const place_group& ring : rings) {
+    const double x = frame.px(ring.x);
+    const std::string text = std::to_string(ring.numbers.size());
+    if (const auto spot = svg.place_near(x, y, RING, text, text_class::head, inside(frame))) {
+      svg.place_text(*spot, x, y, RING, text, text_class::head);
+    } else {
+      svg.text(x, y - CROWDED_RING_LABEL_RISE, text, text_class::head, text_anchor::middle);
+    }
+  }
+}
+
+std::vector<std::string> class_notes(const plot_frame& frame, const std::vector<double>& xs) {
+  std::vector<std::string> notes = {
+      "A ring marks where locations of the class fall on f; its number counts them."};
+  std::string outside;
+  for (double root : target_roots()) {
+    if (!frame.contains_x(root)) outside += (outside.empty() ? "" : ", ") + readable(root, 4);
+  }
+  if (!outside.empty()) notes.push_back("Real roots outside the plotted range: " + outside + ".");
+  const auto beyond = std::count_if(xs.begin(), xs.end(), [&](double x) {
+    return !frame.contains_x(x) || !std::isfinite(target_function(x));
+  });
+  if (beyond > 0) {
+    notes.push_back(std::to_string(beyond) + (beyond == 1 ? " location lies" : " locations lie") +
+                    " outside the plotted range, or has no x.");
+  }
+  return notes;
+}
+
 }  // namespace
+
+picture class_function_picture(const std::vector<double>& xs, function_range range) {
+  const plot_frame frame = function_frame(range);
+  const std::vector<std::string> notes = class_notes(frame, xs);
+  svg_document svg = titled_picture("The class's locations on f and its real roots",
+                                    {{FORMULA_BASELINE, std::string(FORMULA)}});
+  draw_axes(svg, frame, "x", "f(x)");
+  draw_curve(svg, frame, range);
+  const std::vector<std::vector<double>> roots = marker_groups(frame, roots_inside(frame));
+  draw_root_markers(svg, frame, roots);
+  const std::vector<place_group> rings = class_rings(frame, xs);
+  draw_root_labels(svg, frame, roots);
+  draw_class_rings(svg, frame, rings);
+  const double notes_top = std::max(NOTES_TOP, frame.bottom() + NOTES_BELOW_PLOT);
+  return svg.finish(std::max(LEAST_HEIGHT, write_notes(svg, PICTURE_MARGIN, notes_top, notes)));
+}
 
 picture function_picture(const coords_file& survey, function_range range, roots_shown shown,
                          std::string_view student) {

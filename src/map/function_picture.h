@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "map/coords_file.h"
 #include "map/svg_document.h"
@@ -26,5 +27,9 @@ picture function_picture(const coords_file& survey, function_range range,
 
 std::string draw_function(const coords_file& survey, function_range range,
                           roots_shown roots = roots_shown::marked, std::string_view student = {});
+
+// f with its roots and the x of every location of a class (xs, in any order): a ring for each
+// place, labelled with how many of the class's locations fall there.
+picture class_function_picture(const std::vector<double>& xs, function_range range);
 
 }  // namespace survey_map

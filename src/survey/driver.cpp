@@ -85,4 +85,17 @@ void SURVEY() {
   textio::exit_run(0);
 }
 
+// Appended here, below the survey, so that no statement above moves: a report names its line.
+void LAYOUTOPEN() {
+  OPENCOORDS();
+}
+
+void LAYOUTCLOSE() {
+  CLOSECOORDS();
+}
+
+void LAYOUTLOCATION(std::int32_t I, double ROOTVAL, const double (&YVALUES)[NUMROOTS]) {
+  WRITELOCATION(I, ROOTVAL, YVALUES);
+}
+
 }  // namespace survey

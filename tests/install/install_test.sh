@@ -167,9 +167,18 @@ test_package() {
   [ -x "$root/usr/bin/survey" ] || fail "missing executable usr/bin/survey in the package"
   [ -x "$root/usr/bin/survey-map" ] || fail "missing executable usr/bin/survey-map in the package"
   [ -f "$root/usr/share/man/man1/survey-map.1.gz" ] || fail "missing survey-map's manual page"
+  local programs=(survey survey-map)
+  # survey-check is built wherever zlib is, as on every machine the tests run on.
+  if [ -x "$build_dir/survey-check" ]; then
+    programs+=(survey-check)
+    [ -x "$root/usr/bin/survey-check" ] || fail "missing executable usr/bin/survey-check in the package"
+    [ -f "$root/usr/share/man/man1/survey-check.1.gz" ] || fail "missing survey-check's manual page"
+    "$root/usr/bin/survey-check" --version | grep -qF "survey-check $(dpkg-deb -f "$deb" Version | cut -d- -f1)" ||
+      fail "the packaged survey-check does not give its version"
+  fi
   if [ -n "$static_program" ]; then
     local program
-    for program in survey survey-map; do
+    for program in "${programs[@]}"; do
       readelf -d "$root/usr/bin/$program" | grep -q NEEDED &&
         fail "the packaged $program needs shared libraries: $(readelf -d "$root/usr/bin/$program")"
     done

@@ -8,7 +8,7 @@ check=$(dirname "$0")/includes_go_downward.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/includes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# file that gets the include | the include
+# file that gets the include | the include (in angle brackets when written so)
 plants=(
   "textio/base/status.h|textio/run/run.h"
   "textio/run/run.cpp|survey/identity.h"
@@ -16,6 +16,10 @@ plants=(
   "survey/bracket.cpp|map/coords_file.h"
   "survey/driver.cpp|elsewhere/thing.h"
   "map/coords_file.cpp|elsewhere/thing.h"
+  "survey/driver.cpp|check/judge.h"
+  "map/coords_file.cpp|check/judge.h"
+  "check/judge.cpp|elsewhere/thing.h"
+  "check/judge.cpp|<unistd.h>"
 )
 cp -r "$root/src" "$work/src"
 "$check" "$work" >/dev/null || { echo "the check fails on the sources as they are"; exit 1; }
@@ -24,7 +28,9 @@ for plant in "${plants[@]}"; do
   cp "$root/src/$file" "$work/src/$file"
   [ -z "${planted:-}" ] || cp "$root/src/$planted" "$work/src/$planted"
   planted=$file
-  printf '#include "%s"\n' "${plant#*|}" >>"$work/src/$file"
+  included=${plant#*|}
+  [[ $included == \<* ]] || included="\"$included\""
+  printf '#include %s\n' "$included" >>"$work/src/$file"
   if out=$("$check" "$work" 2>&1); then
     echo "not refused: $file including ${plant#*|}"
     exit 1

@@ -1,7 +1,11 @@
 // host_contract.cpp — the cases every host must meet (host_contract.h).
 #include "host_contract.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "textio/host/directory_listing.h"
 
 namespace host_contract {
 
@@ -89,7 +93,56 @@ std::string then_file(scene& s, failure answer, const std::string& leaf) {
   return name_of(answer) + ", then " + shown(s.contents(leaf));
 }
 
+// The directory's entries as "name kind", in name order, or the failure of the listing.
+std::string listing_of(scene& s, const std::string& leaf, std::size_t room = 4096) {
+  std::string out(room, '\0');
+  const io_result listed = s.files().list_directory(s.path(leaf).c_str(), out.data(), out.size());
+  if (listed.error != failure::none) return "list: " + name_of(listed.error);
+  if (static_cast<std::size_t>(listed.count) > room) return "needs " + std::to_string(listed.count);
+  std::vector<std::string> entries;
+  textio::for_each_entry(std::string_view(out.data(), static_cast<std::size_t>(listed.count)),
+                         [&](textio::directory_entry kind, std::string_view name) {
+                           const char* said = kind == textio::directory_entry::directory
+                                                  ? "directory"
+                                              : kind == textio::directory_entry::file ? "file"
+                                                                                      : "other";
+                           entries.push_back(std::string(name) + " " + said);
+                         });
+  std::sort(entries.begin(), entries.end());
+  std::string said;
+  for (const std::string& e : entries)
+    said += (said.empty() ? "" : ", ") + e;
+  return said;
+}
+
 const contract_case table[] = {
+    {"a directory made, and its entries listed by kind",
+     [](scene& s) {
+       const failure made = s.files().make_directory(s.path("made").c_str());
+       s.put("made/file.txt", "x");
+       const failure inner = s.files().make_directory(s.path("made/inner").c_str());
+       return name_of(made) + ", " + name_of(inner) + "; " + listing_of(s, "made");
+     },
+     "none, none; file.txt file, inner directory"},
+    {"a directory made where one is already is no failure; where a file is, it is",
+     [](scene& s) {
+       s.put("plain_file", "x");
+       const failure first = s.files().make_directory(s.path("twice").c_str());
+       const failure again = s.files().make_directory(s.path("twice").c_str());
+       const failure on_file = s.files().make_directory(s.path("plain_file").c_str());
+       return name_of(first) + ", " + name_of(again) + ", " + name_of(on_file);
+     },
+     "none, none, file_exists"},
+    {"a missing directory is not found for listing",
+     [](scene& s) { return listing_of(s, "no_such_directory"); }, "list: file_not_found"},
+    {"a listing larger than its room is counted whole",
+     [](scene& s) {
+       (void)s.files().make_directory(s.path("full").c_str());
+       s.put("full/aaaa", "");
+       s.put("full/bbbb", "");
+       return listing_of(s, "full", 8) + "; " + listing_of(s, "full");
+     },
+     "needs 12; aaaa file, bbbb file"},
     {"open for reading and writing creates a missing file",
      [](scene& s) {
        return with_open(s, "new", open_mode::read_write_always,

@@ -1,48 +1,12 @@
-// in_process_run.h — the whole program run inside the test process: a fresh run on an in-memory
-// host (optionally behind a wrapper such as fault_platform), the exit caught, and what the run
-// left on the console and in the coordinate file.
+// in_process_run.h — whole runs of the program in the test process, as the checker makes them.
 #pragma once
 
-#include <optional>
-#include <string>
-
+#include "check/in_process_run.h"
 #include "support/platform_double.h"
 
 namespace textio::testing_support {
 
-// The directory the in-memory host names in TMPDIR; nothing is created on the real disk.
-inline constexpr char in_memory_tmpdir[] = "/in-memory-tmp";
-
-class in_process_run {
- public:
-  // A fresh in-memory host: the given standard input, TMPDIR set to in_memory_tmpdir.
-  explicit in_process_run(std::string input = {});
-  ~in_process_run();
-  in_process_run(const in_process_run&) = delete;
-  in_process_run& operator=(const in_process_run&) = delete;
-
-  // Set up before run(): input, environment, files (the message file "coord.err", an old
-  // coordinate file), terminals, max_read.
-  textio::memory_platform host;
-
-  // A run that makes more platform calls than this is taken for a run that never ends: it is
-  // stopped and its exit status is ran_away.
-  std::size_t call_limit = 1'000'000;
-  static constexpr int ran_away = -2;
-
-  // Runs start_run(survey::SURVEY) once with `front` as the platform (the host itself
-  // when null; a wrapper must pass its calls on to host). Returns the exit status.
-  int run(textio::platform* front = nullptr);
-
-  int exit_code() const { return exit_code_; }
-  const std::string& console() const { return host.output; }
-  // Where the program's file lands with the environment the host holds now.
-  std::string coords_path() const;
-  // The coordinate file's bytes, or nothing when the run left no such file.
-  std::optional<std::string> coords() const;
-
- private:
-  int exit_code_ = -1;
-};
+using survey_check::in_memory_tmpdir;
+using survey_check::in_process_run;
 
 }  // namespace textio::testing_support

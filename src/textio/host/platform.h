@@ -59,6 +59,10 @@ struct io_result {
   failure error;
 };
 
+// The kind of an entry list_directory names, as the first byte of the entry. A link is never
+// followed: it is some other kind of entry.
+enum class directory_entry : char { directory = 'd', file = 'f', other = 'o' };
+
 enum class open_mode {
   read_write_always,  // open if present, else create; never shared with another process
   read_only_always,   // the same, for reading only (the write-protected retry)
@@ -136,6 +140,11 @@ class console_port {
 // the host's to place; it writes a NUL-terminated path, false when it does not fit.
 // path_list_separator is the character between the entries of the search path (PATH); join_path
 // joins an entry and a file name, false when the result does not fit.
+// list_directory writes one entry after another, each its kind (directory_entry) and its name,
+// NUL-terminated, without "." and ".."; its count is the bytes the whole listing takes, so a
+// count above cap means only a prefix was written and a larger room is needed. make_directory
+// makes one directory; one that is there already is no failure, anything else at the name is
+// file_exists.
 class file_port {
  public:
   virtual ~file_port() = default;

@@ -2,6 +2,7 @@
 // from its open to its close, the delete that refuses a file another process holds, what is
 // refused in a directory others may write, and where the program's own directory lives (the
 // temporary directory, or the user's private one below /tmp).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,10 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "textio/base/ascii.h"
+#include "textio/host/directory_listing.h"
 #include "textio/host/host_of_parts.h"
 #include "textio/host/posix/posix_errors.h"
 #include "textio/host/posix/posix_host.h"
+#include "textio/host/posix/posix_path_builder.h"
 
 namespace textio {
 
@@ -31,6 +33,9 @@ using posix::done;
 using posix::fd_of;
 using posix::last_failure;
 using posix::none_or_last;
+using posix::path_builder;
+using posix::private_directory_stem;
+using posix::shared_temporary_directory;
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -117,43 +122,6 @@ bool others_may_write(int directory, const struct stat& sb) {
   }
   return true;
 }
-
-constexpr char shared_temporary_directory[] = "/tmp";
-constexpr char private_directory_stem[] = "/survey-";
-
-// Appends pieces to a fixed buffer and remembers whether everything fitted.
-class path_builder {
- public:
-  path_builder(char* out, std::size_t capacity) : out_(out), capacity_(capacity) {}
-  void append(const char* text, std::size_t length) {
-    if (!fits_ || used_ + length >= capacity_) {
-      fits_ = false;
-      return;
-    }
-    std::memcpy(out_ + used_, text, length);
-    used_ += length;
-    out_[used_] = '\0';
-  }
-  void append(const char* text) { append(text, std::strlen(text)); }
-  void append_separator() {
-    if (used_ == 0 || out_[used_ - 1] != '/') append("/", 1);
-  }
-  void append_decimal(unsigned long value) {
-    char digits[24];
-    std::size_t start = sizeof digits;
-    do
-      digits[--start] = static_cast<char>('0' + value % 10);
-    while ((value /= 10) != 0);
-    append(digits + start, sizeof digits - start);
-  }
-  bool fits() const { return fits_ && capacity_ > 0; }
-
- private:
-  char* out_;
-  std::size_t capacity_;
-  std::size_t used_ = 0;
-  bool fits_ = true;
-};
 
 // Whether directory is the run's user's private directory, the one the files part makes.
 bool is_private_directory(const char* directory) {
@@ -266,36 +234,7 @@ bool make_blocking(int fd) {
   return flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// The length of the program's directory at the start of name (any case), or 0 when name is not
-// in it (an empty directory holds no name).
-std::size_t program_directory_prefix(const char* directory, const char* name) {
-  std::size_t i = 0;
-  for (; directory[i] != '\0'; ++i)
-    if (lower_ascii(name[i]) != lower_ascii(directory[i])) return 0;  // stops at the NUL too
-  return i;
-}
-
 }  // namespace
-
-bool posix_host_path(const char* program_directory, const char* program_name, const char* tmpdir,
-                     unsigned long user, char* out, std::size_t capacity) {
-  path_builder path(out, capacity);
-  const std::size_t directory_length = program_directory_prefix(program_directory, program_name);
-  if (directory_length == 0) {
-    path.append(program_name);
-    return path.fits();
-  }
-  if (tmpdir != nullptr && *tmpdir != '\0') {
-    path.append(tmpdir);
-  } else {
-    path.append(shared_temporary_directory);
-    path.append(private_directory_stem);
-    path.append_decimal(user);
-  }
-  path.append_separator();
-  path.append(program_name + directory_length);
-  return path.fits();
-}
 
 namespace {
 
@@ -385,6 +324,32 @@ class posix_files_part final : public file_port {
 
   char path_list_separator() override { return ':'; }
 
+  // Kinds come from lstat, so a link is listed as what it is, never as what it points to.
+  io_result list_directory(const char* path, char* out, std::size_t cap) override {
+    DIR* const directory = opendir(path);
+    if (directory == nullptr) return {0, last_failure()};
+    listing_builder listing(out, cap);
+    const int fd = dirfd(directory);
+    errno = 0;
+    while (const struct dirent* entry = readdir(directory)) {
+      struct stat sb;
+      const bool known = fstatat(fd, entry->d_name, &sb, AT_SYMLINK_NOFOLLOW) == 0;
+      listing.add(known ? entry_kind(sb) : directory_entry::other, entry->d_name);
+      errno = 0;
+    }
+    const failure ended = errno == 0 ? failure::none : last_failure();
+    closedir(directory);
+    if (ended != failure::none) return {0, ended};
+    return listing.result();
+  }
+
+  failure make_directory(const char* path) override {
+    if (mkdir(path, 0777) == 0) return failure::none;
+    if (errno != EEXIST) return last_failure();
+    struct stat sb;
+    return stat(path, &sb) == 0 && S_ISDIR(sb.st_mode) ? failure::none : failure::file_exists;
+  }
+
   bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,
                  std::size_t cap) override {
     path_builder path(out, cap);
@@ -415,6 +380,11 @@ class posix_files_part final : public file_port {
   static bool is_read_only_file(const place& at) {
     struct stat sb;
     return fstatat(at.directory(), at.name(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && is_read_only(sb);
+  }
+
+  static directory_entry entry_kind(const struct stat& sb) {
+    if (S_ISDIR(sb.st_mode)) return directory_entry::directory;
+    return S_ISREG(sb.st_mode) ? directory_entry::file : directory_entry::other;
   }
 
   static bool is_directory(int fd) {

@@ -3,6 +3,7 @@
 // joined with '\', and the open without sharing refuses a file another process holds.
 #include <cstring>
 
+#include "textio/host/directory_listing.h"
 #include "textio/host/host_of_parts.h"
 #include "textio/host/win32/win32_errors.h"
 #include "textio/host/win32/win32_host.h"
@@ -29,6 +30,12 @@ open_request request_for(open_mode mode) {
       break;
   }
   return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
+}
+
+directory_entry entry_kind(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return directory_entry::other;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return directory_entry::directory;
+  return directory_entry::file;
 }
 
 class win32_files_part final : public file_port {
@@ -85,6 +92,39 @@ class win32_files_part final : public file_port {
   }
 
   char path_list_separator() override { return ';'; }
+
+  // A reparse point (a link, a junction) is listed as some other kind of entry: never followed.
+  io_result list_directory(const char* path, char* out, std::size_t cap) override {
+    char pattern[MAX_PATH + 3];
+    const std::size_t length = std::strlen(path);
+    if (length + 3 > sizeof pattern) return {0, failure::path_not_found};
+    std::memcpy(pattern, path, length);
+    std::memcpy(pattern + length, "\\*", 3);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(pattern, &found);
+    // A missing directory is one missing name, as on every host, not a path on the way.
+    if (search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND)
+      return {0, failure::file_not_found};
+    if (search == INVALID_HANDLE_VALUE) return {0, last_failure()};
+    listing_builder listing(out, cap);
+    do
+      listing.add(entry_kind(found.dwFileAttributes), found.cFileName);
+    while (FindNextFileA(search, &found));
+    const DWORD ended = GetLastError();
+    FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) return {0, failure_of(ended)};
+    return listing.result();
+  }
+
+  failure make_directory(const char* path) override {
+    if (CreateDirectoryA(path, nullptr)) return failure::none;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return last_failure();
+    const DWORD attributes = GetFileAttributesA(path);
+    const bool directory = attributes != INVALID_FILE_ATTRIBUTES &&
+                           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    return directory ? failure::none : failure::file_exists;
+  }
 
   // An entry that already ends in '\' gets no second one.
   bool join_path(const char* directory, std::size_t directory_length, const char* name, char* out,

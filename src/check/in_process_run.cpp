@@ -1,14 +1,20 @@
-// in_process_run.cpp — whole runs of the program inside the test process.
-#include "in_process_run.h"
+// in_process_run.cpp — whole runs of the program inside this process.
+#include "check/in_process_run.h"
 
 #include "survey/driver.h"
 #include "survey/identity.h"
 #include "textio/host/forwarding_platform.h"
+#include "textio/host/posix/posix_host.h"
 #include "textio/run/run.h"
 
-namespace textio::testing_support {
+namespace survey_check {
 
 namespace {
+
+using textio::failure;
+using textio::forwarding_platform;
+using textio::platform;
+using textio::port_call;
 
 struct runaway_run {};
 
@@ -44,11 +50,12 @@ in_process_run::~in_process_run() = default;
 
 // Each run builds its own run context; what the run left open (the message file stays open until
 // the process ends) is closed as the context goes, through the platform that opened it.
-int in_process_run::run(textio::platform* front) {
+int in_process_run::run(textio::platform* front, void (*main_procedure)()) {
   call_budget budget(front != nullptr ? *front : host, call_limit);
   exit_code_ = -1;
   try {
-    textio::start_run(budget, survey::SETTINGS, survey::SURVEY);
+    textio::start_run(budget, survey::SETTINGS,
+                      main_procedure != nullptr ? main_procedure : survey::SURVEY);
   } catch (const textio::process_exit& e) {
     exit_code_ = e.code;
   } catch (const runaway_run&) {
@@ -57,11 +64,15 @@ int in_process_run::run(textio::platform* front) {
   return exit_code_;
 }
 
+// Where the run's in-memory host put the coordinate file, by the POSIX rule that host follows.
 std::string in_process_run::coords_path() const {
   const auto it = host.environment.find("TMPDIR");
-  std::string dir = it == host.environment.end() || it->second.empty() ? "/tmp" : it->second;
-  if (dir.back() != '/') dir += '/';
-  return dir + "coords.dat";
+  char path[4096];
+  if (!textio::posix_host_path(survey::PROGRAM_DIRECTORY, survey::COORDINATE_FILE,
+                               it == host.environment.end() ? nullptr : it->second.c_str(),
+                               host.user, path, sizeof path))
+    return {};
+  return path;
 }
 
 std::optional<std::string> in_process_run::coords() const {
@@ -70,4 +81,4 @@ std::optional<std::string> in_process_run::coords() const {
   return it->second.data;
 }
 
-}  // namespace textio::testing_support
+}  // namespace survey_check
