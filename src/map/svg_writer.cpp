@@ -55,16 +55,22 @@ constexpr std::string_view SHAPE_RULES =
     ".cluster{fill:#fff;stroke:#1a5fb4;stroke-width:2}\n"
     ".inset{stroke:#1a5fb4;stroke-width:1;fill:none;stroke-dasharray:3 2}\n";
 
-// One element being written: its name, then attributes in the order given.
+// One element being written: its name, then attributes in the order given. Its text grows by
+// appends alone: GCC 12 at -O3 warns (-Wrestrict) on a literal put in front of a temporary string.
 class element {
  public:
   using attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
-  explicit element(std::string_view name, attributes given = {}) : text_("<" + std::string(name)) {
+  explicit element(std::string_view name, attributes given = {}) : text_("<") {
+    text_ += name;
     for (const auto& [attribute, value] : given)
       set(attribute, value);
   }
   element& set(std::string_view name, std::string_view value) {
-    text_ += " " + std::string(name) + "=\"" + escaped(value) + "\"";
+    text_ += ' ';
+    text_ += name;
+    text_ += "=\"";
+    text_ += escaped(value);
+    text_ += '"';
     return *this;
   }
   element& set_if(bool wanted, std::string_view name, std::string_view value) {
@@ -82,8 +88,12 @@ class element {
 
 std::string point_list(const std::vector<std::pair<double, double>>& points) {
   std::string list;
-  for (const auto& [x, y] : points)
-    list += (list.empty() ? "" : " ") + pixels(x) + "," + pixels(y);
+  for (const auto& [x, y] : points) {
+    if (!list.empty()) list += ' ';
+    list += pixels(x);
+    list += ',';
+    list += pixels(y);
+  }
   return list;
 }
 

@@ -31,12 +31,16 @@ bool bold(std::string_view style_class) {
   return style_of(style_class).bold;
 }
 
+// Built by appends alone: GCC 12 at -O3 warns (-Wrestrict) on a literal put in front of a
+// temporary string.
 std::string text_style_rules() {
   std::string rules;
   for (const text_style& style : TEXT_STYLES) {
     std::string declarations;
-    const auto declare = [&](std::string_view declaration) {
-      declarations += (declarations.empty() ? "" : ";") + std::string(declaration);
+    const auto declare = [&](std::string_view declaration, std::string_view value = {}) {
+      if (!declarations.empty()) declarations += ';';
+      declarations += declaration;
+      declarations += value;
     };
     if (style.name.empty()) declare("font-family:\"DejaVu Sans\",sans-serif");
     if (style.size > 0.0) {
@@ -45,9 +49,16 @@ std::string text_style_rules() {
       declare(size);
     }
     if (style.bold) declare("font-weight:bold");
-    if (!style.fill.empty()) declare("fill:" + std::string(style.fill));
-    rules += (style.name.empty() ? std::string("text") : "." + std::string(style.name)) + "{" +
-             declarations + "}\n";
+    if (!style.fill.empty()) declare("fill:", style.fill);
+    if (style.name.empty()) {
+      rules += "text";
+    } else {
+      rules += '.';
+      rules += style.name;
+    }
+    rules += '{';
+    rules += declarations;
+    rules += "}\n";
   }
   return rules;
 }
