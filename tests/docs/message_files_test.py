@@ -72,7 +72,7 @@ for number in own:
         if unix in text:
             fail(f"error {number}: the Windows file speaks of {unix!r}: {text}")
 cannot_open = text_of(win, 137).decode("latin-1")
-for cause in ("c:\\temp", "a folder is in its place", "another program", "standard input"):
+for cause in ("c:\\temp", "a folder or another program", "another program", "standard input"):
     if cause not in cannot_open:
         fail(f"error 137 in the Windows file does not name {cause!r}: {cannot_open}")
 

@@ -384,19 +384,21 @@ TEST_F(WineRuns, TheWindowsBuildShipsTheWindowsWordings) {
             read_file(std::string(SURVEY_BUILD_DIR) + "/windows-messages/coord.err"));
 }
 
-// What a Windows student reads when c:\temp is missing: Windows causes, no FIFOs or sockets.
+// What a Windows student reads when c:\temp is missing: Windows causes, no FIFOs or sockets, and
+// the whole report, up to the statement's place and its line end.
 TEST_F(WineRuns, TheReportOnTheCoordinateFileSpeaksOfWindows) {
   const outcome w = run_on_windows({.input = one_location,
                                     .temp_missing = true,
                                     .message_file = message_file_in::working_directory});
   EXPECT_EQ(w.run.exit_status, 4);
   const std::string flowing = one_spaced(w.run.output.substr(0, w.run.output.find("see note 1.1")));
-  for (const char* said : {"the folder c:\\temp is missing", "a folder is in its place",
+  for (const char* said : {"c:\\temp is missing", "a folder or another program",
                            "another program", "standard input"})
     EXPECT_NE(flowing.find(said), std::string::npos) << said << "\n" << w.run.output;
   for (const char* unsaid : {"FIFO", "socket", "another user"})
     EXPECT_EQ(flowing.find(unsaid), std::string::npos) << unsaid << "\n" << w.run.output;
   EXPECT_NE(w.run.output.find("see note 1.1 on"), std::string::npos) << w.run.output;
+  EXPECT_NE(w.run.output.find(" driver.cpp." + crlf), std::string::npos) << w.run.output;
 }
 
 TEST_F(WineRuns, GoldenRunGivesTheReviewedBytesOnConsoleAndInFile) {
@@ -548,7 +550,7 @@ TEST_F(WineRuns, FolderInTheFilesPlaceIsRefusedAtTheOpen) {
   const run_result r = run_under_wine(w.scratch(), o);
   EXPECT_EQ(r.exit_status, 4) << r.errors;
   const std::string flowing = one_spaced(r.output);
-  EXPECT_NE(flowing.find("a folder is in its place"), std::string::npos) << r.output;
+  EXPECT_NE(flowing.find("a folder or another program"), std::string::npos) << r.output;
   EXPECT_NE(flowing.find("see note 1.1 on"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("(y/n)"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::is_directory(w.coords(false)));
