@@ -392,8 +392,8 @@ TEST_F(WineRuns, TheReportOnTheCoordinateFileSpeaksOfWindows) {
                                     .message_file = message_file_in::working_directory});
   EXPECT_EQ(w.run.exit_status, 4);
   const std::string flowing = one_spaced(w.run.output.substr(0, w.run.output.find("see note 1.1")));
-  for (const char* said : {"c:\\temp is missing", "a folder or another program",
-                           "another program", "standard input"})
+  for (const char* said :
+       {"c:\\temp is missing", "a folder or another program", "another program", "standard input"})
     EXPECT_NE(flowing.find(said), std::string::npos) << said << "\n" << w.run.output;
   for (const char* unsaid : {"FIFO", "socket", "another user"})
     EXPECT_EQ(flowing.find(unsaid), std::string::npos) << unsaid << "\n" << w.run.output;
