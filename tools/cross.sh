@@ -40,12 +40,8 @@ check() {
   # emulator without a system call and never ends: the host tests that fork (HostFrame, PosixHost)
   # run in the native suite and under the other emulators. The program's own runs below are each
   # a process of their own, and run under qemu-i386 as everywhere.
-  # The real-digits sweep draws some operands with the maths library's pow, which gives other last
-  # bits on 32-bit x86 than on x86-64 where its references were recorded: there it would compare
-  # the program's digits of one operand with the model's of another.
   local leave_out=()
-  [ "$arch" = i686 ] &&
-    leave_out=(-E '^(HostFrame|PosixHost)[.]|^RealDigitsSweep[.]MatchesTheExactModelOfTheSteps$')
+  [ "$arch" = i686 ] && leave_out=(-E '^(HostFrame|PosixHost)[.]')
   ctest --test-dir "build-$arch" -j "$jobs" -LE install "${leave_out[@]}" --output-on-failure \
     --timeout 900 >"$log" 2>&1 || status=1
   unit_line=$(grep -E 'tests passed' "$log" | tail -1)

@@ -33,16 +33,22 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-// One element being written: its name, then attributes in the order given.
+// One element being written: its name, then attributes in the order given. Its text grows by
+// appends alone: GCC 12 at -O3 warns (-Wrestrict) on a literal put in front of a temporary string.
 class element {
  public:
   using attributes = std::initializer_list<std::pair<std::string_view, std::string>>;
-  explicit element(std::string_view name, attributes given = {}) : text_("<" + std::string(name)) {
+  explicit element(std::string_view name, attributes given = {}) : text_("<") {
+    text_ += name;
     for (const auto& [attribute, value] : given)
       set(attribute, value);
   }
   element& set(std::string_view name, std::string_view value) {
-    text_ += " " + std::string(name) + "=\"" + escaped(value) + "\"";
+    text_ += ' ';
+    text_ += name;
+    text_ += "=\"";
+    text_ += escaped(value);
+    text_ += '"';
     return *this;
   }
   element& set_if(bool wanted, std::string_view name, std::string_view value) {
@@ -60,8 +66,12 @@ class element {
 
 std::string point_list(const std::vector<std::pair<double, double>>& points) {
   std::string list;
-  for (const auto& [x, y] : points)
-    list += (list.empty() ? "" : " ") + pixels(x) + "," + pixels(y);
+  for (const auto& [x, y] : points) {
+    if (!list.empty()) list += ' ';
+    list += pixels(x);
+    list += ',';
+    list += pixels(y);
+  }
   return list;
 }
 

@@ -23,10 +23,14 @@ static_assert(in_order(PICTURE_THEME));
 static_assert(PICTURE_THEME.texts.size() == static_cast<std::size_t>(text_class::note) + 1);
 static_assert(PICTURE_THEME.shapes.size() == static_cast<std::size_t>(shape_class::inset) + 1);
 
+// Built by appends alone: GCC 12 at -O3 warns (-Wrestrict) on a literal put in front of a
+// temporary string.
 std::string text_rule(const text_style& style) {
   std::string declarations;
-  const auto declare = [&](std::string_view declaration) {
-    declarations += (declarations.empty() ? "" : ";") + std::string(declaration);
+  const auto declare = [&](std::string_view declaration, std::string_view value = {}) {
+    if (!declarations.empty()) declarations += ';';
+    declarations += declaration;
+    declarations += value;
   };
   if (style.name.empty()) declare("font-family:\"DejaVu Sans\",sans-serif");
   if (style.size > 0.0) {
@@ -35,9 +39,18 @@ std::string text_rule(const text_style& style) {
     declare(size);
   }
   if (style.bold) declare("font-weight:bold");
-  if (!style.fill.empty()) declare("fill:" + std::string(style.fill));
-  return (style.name.empty() ? std::string("text") : "." + std::string(style.name)) + "{" +
-         declarations + "}\n";
+  if (!style.fill.empty()) declare("fill:", style.fill);
+  std::string rule;
+  if (style.name.empty()) {
+    rule += "text";
+  } else {
+    rule += '.';
+    rule += style.name;
+  }
+  rule += '{';
+  rule += declarations;
+  rule += "}\n";
+  return rule;
 }
 
 }  // namespace
@@ -70,8 +83,13 @@ std::string theme::style_sheet() const {
   std::string rules;
   for (const text_style& style : texts)
     rules += text_rule(style);
-  for (const shape_style& style : shapes)
-    rules += "." + std::string(style.name) + "{" + std::string(style.declarations) + "}\n";
+  for (const shape_style& style : shapes) {
+    rules += '.';
+    rules += style.name;
+    rules += '{';
+    rules += style.declarations;
+    rules += "}\n";
+  }
   return rules;
 }
 

@@ -8,8 +8,8 @@ the Windows zips' one (make_message_file --windows) speak each of its own system
 - A message with a Windows wording has that wording in the Windows file and its own in the other;
   every other record is the same in both.
 - No message of the Windows file speaks of what Windows has not (FIFOs, sockets, other users'
-  files, TMPDIR, /tmp); the one for error 137 names the folder c:\\temp, another program holding
-  the file and a standard input that is missing.
+  files, TMPDIR, /tmp); the one for error 137 names the folder c:\\temp, a folder in the file's
+  place, another program holding the file and a standard input that is missing.
 """
 import re
 import sys
@@ -72,7 +72,7 @@ for number in own:
         if unix in text:
             fail(f"error {number}: the Windows file speaks of {unix!r}: {text}")
 cannot_open = text_of(win, 137).decode("latin-1")
-for cause in ("c:\\temp", "another program", "standard input"):
+for cause in ("c:\\temp", "a folder or another program", "another program", "standard input"):
     if cause not in cannot_open:
         fail(f"error 137 in the Windows file does not name {cause!r}: {cannot_open}")
 

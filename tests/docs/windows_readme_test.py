@@ -112,9 +112,18 @@ if not readme_notes or readme_notes != text_notes:
 if "- Note 1.1, error 137." not in text or "mkdir c:\\temp, or" not in text.replace("\n  ", " "):
     fail("note 1.1 does not tell a Windows student to mkdir c:\\temp")
 note_1_1 = flowing.split("- Note 1.1, error 137.")[-1].split("- Note 1.2")[0]
-for cause in ("c:\\temp", "another program holds it", "without a standard input"):
+for cause in ("c:\\temp", "a folder named coords.dat", "another program holds it",
+              "without a standard input"):
     if cause not in note_1_1:
         fail(f"note 1.1 of README.txt does not name {cause!r} for Windows")
+# A folder in the file's place is refused at the open (137), not when the file is positioned (122).
+note_2_1 = flowing.split("- Note 2.1, error 122.")[-1].split("- Note 2.2")[0]
+if "folder named coords.dat" in note_2_1 and "error 137" not in note_2_1:
+    fail(f"note 2.1 of README.txt gives a folder named coords.dat error 122: {note_2_1}")
+# A holder that shares delete: the run's delete waits for it, and the old file goes when it closes.
+note_1_2 = flowing.split("- Note 1.2, error 160.")[-1].split("- Note 1.3")[0]
+if "disappears once that program closes it" not in note_1_2:
+    fail(f"note 1.2 of README.txt does not say the file can go when its holder closes: {note_1_2}")
 
 # A times sign reads "times", never a plain x beside the variable x.
 taken = handout + "".join(re.findall(r"^## (?:Windows|Diagnostics: the notes|Exit status)\n.*?(?=^## |\Z)",

@@ -23,6 +23,11 @@ std::string shipped_message_file() {
   return read_file(std::string(SURVEY_BUILD_DIR) + "/coord.err");
 }
 
+// The message file the Windows zips ship, made beside this build's own.
+std::string windows_message_file() {
+  return read_file(std::string(SURVEY_BUILD_DIR) + "/windows-messages/coord.err");
+}
+
 // The shipped file with the message of one error number replaced.
 std::string message_file_with(int error_number, const std::string& text) {
   std::string image = shipped_message_file();
@@ -136,24 +141,31 @@ TEST(Report, MissingStandardInputIsNamedInTheFileClause) {
 }
 
 // Note 1.1 names each of its causes, and its report, the longest the program gives, fits whole
-// in the report buffer: it ends with the statement's place and its line end.
+// in the report buffer: it ends with the statement's place and its line end. So does the report
+// in the Windows wording, which names the same file.
 TEST(Report, CannotOpenNamesItsCauseAndFitsWhole) {
   struct row {
     const char* what;
+    std::string (*message_file)();
     bool close_stdin;
     const char* tmpdir;  // under the run's directory
     const char* cause;
     const char* file_clause;
   };
   const row rows[] = {
-      {"the coordinate file's directory is missing", false, "missing", "no writable folder",
-       ", FILE=c:\\temp\\coords.dat, UNIT=3."},
-      {"standard input is closed", true, "", "no standard input", ", FILE=STDIN, UNIT=*."},
+      {"the coordinate file's directory is missing", shipped_message_file, false, "missing",
+       "no writable folder", ", FILE=c:\\temp\\coords.dat, UNIT=3."},
+      {"standard input is closed", shipped_message_file, true, "", "no standard input",
+       ", FILE=STDIN, UNIT=*."},
+      {"the Windows wording: a folder in the file's place", windows_message_file, false, "missing",
+       "a folder or another program", ", FILE=c:\\temp\\coords.dat, UNIT=3."},
+      {"the Windows wording: standard input is closed", windows_message_file, true, "",
+       "no standard input", ", FILE=STDIN, UNIT=*."},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.what);
     private_dir dir;
-    write_file(dir.file("coord.err"), shipped_message_file());
+    write_file(dir.file("coord.err"), w.message_file());
     const run_result r =
         run_survey(dir.path() + "/" + w.tmpdir,
                    {.input = one_location, .cwd = dir.path(), .close_stdin = w.close_stdin});

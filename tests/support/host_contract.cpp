@@ -254,15 +254,19 @@ const contract_case table[] = {
      },
      "path_not_found, then \"a file\""},
     // Every host says "no handle left" in words of its own (EMFILE, ENFILE,
-    // ERROR_TOO_MANY_OPEN_FILES); the run hears one failure, whose report names the handles.
+    // ERROR_TOO_MANY_OPEN_FILES), and its table makes of them what the report's table asks.
     {"no handle left for the open",
      [](scene& s) {
-       if (!s.run_out_of_handles()) return std::string("not arranged");
+       const std::optional<failure> expected = s.run_out_of_handles();
+       if (!expected) return std::string("not arranged");
        const failure opened = open_in(s, "coords.dat", open_mode::read_write_always).error;
        s.let_go();
-       return then_file(s, opened, "coords.dat");
+       const std::string answer = opened == *expected
+                                      ? std::string("the host's failure for it")
+                                      : name_of(opened) + " for " + name_of(*expected);
+       return answer + ", then " + shown(s.contents("coords.dat"));
      },
-     "no_more_search_handles, then no file"},
+     "the host's failure for it, then no file"},
 };
 
 }  // namespace

@@ -32,8 +32,11 @@ class scene {
   // No directory of that name is there (a host without real directories is told so).
   virtual void no_directory(const std::string& leaf) = 0;
   // From now until let_go(), the system has no handle left to open a file with, as when the
-  // process or the whole system has used them all (false when that could not be arranged).
-  virtual bool run_out_of_handles() = 0;
+  // process or the whole system has used them all. Gives the failure the host's table makes of
+  // the system's word for that (EMFILE on POSIX is `no_more_search_handles`; Win32's
+  // ERROR_TOO_MANY_OPEN_FILES is not error 113 and so is `other`), or nothing when it could not
+  // be arranged.
+  virtual std::optional<textio::failure> run_out_of_handles() = 0;
 };
 
 struct contract_case {

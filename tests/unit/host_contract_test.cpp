@@ -49,9 +49,9 @@ class memory_scene : public scene {
   void no_directory(const std::string& leaf) override {
     host_.missing_directories[path(leaf) + "/"] = textio::failure::path_not_found;
   }
-  bool run_out_of_handles() override {
+  std::optional<textio::failure> run_out_of_handles() override {
     host_.missing_directories[path("")] = textio::failure::no_more_search_handles;
-    return true;
+    return textio::failure::no_more_search_handles;
   }
 
  private:
@@ -93,15 +93,16 @@ class posix_scene : public scene {
   // The soft limit on descriptors lowered to the lowest free one: every descriptor the process
   // may have is taken. (The sanitizer build checks the first call on each part with a descriptor
   // of its own, so the files part is called once before.)
-  bool run_out_of_handles() override {
+  std::optional<textio::failure> run_out_of_handles() override {
     (void)files().path_list_separator();
-    if (getrlimit(RLIMIT_NOFILE, &entry_limit_) != 0) return false;
+    if (getrlimit(RLIMIT_NOFILE, &entry_limit_) != 0) return std::nullopt;
     const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (lowest_free < 0) return false;
+    if (lowest_free < 0) return std::nullopt;
     close(lowest_free);
     const rlimit none_left{static_cast<rlim_t>(lowest_free), entry_limit_.rlim_max};
     limited_ = setrlimit(RLIMIT_NOFILE, &none_left) == 0;
-    return limited_;
+    if (!limited_) return std::nullopt;
+    return textio::failure::no_more_search_handles;  // EMFILE
   }
 
  private:

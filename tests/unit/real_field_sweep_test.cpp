@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "reference_tape.h"
+#include "textio/arithmetic/extended.h"
 #include "textio/fields/real_field.h"
 #include "textio/run/statement_entry.h"
 #include "textio/statements/record_writer.h"
@@ -186,7 +187,10 @@ double random_delicate(std::mt19937_64& rng) {
   char literal[16];
   std::snprintf(literal, sizeof literal, "1e%d", n);
   double v = std::strtod(literal, nullptr);
-  if (rng() & 1) v = std::pow(10.0, n + 0.00001);
+  // 10^(n + 0.00001) by one multiplication, rounded alike on every host (a maths library's pow
+  // differs in the last bit between hosts, and the replayed references are for the operands
+  // drawn where they were recorded); it lands within a few doubles of the band's upper edge.
+  if (rng() & 1) v *= 1.0000230261160268;
   for (int s = steps(rng); s != 0; s += s > 0 ? -1 : 1)
     v = std::nextafter(v, s > 0 ? std::numeric_limits<double>::infinity() : 0.0);
   if (!std::isfinite(v) || v == 0.0) return 1.0;
@@ -220,6 +224,109 @@ TEST(RealDigitsSweep, MatchesTheExactModelOfTheSteps) {
       "%ld of %ld values next to powers of ten and band edges\n",
       differs_from_correct_rounding[0], random_count, differs_from_correct_rounding[1],
       delicate_count);
+}
+
+// A working-precision value as sign, significand and the power of two of its last bit.
+std::string working_text(bool negative, std::uint64_t significand, long exponent) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%c%016llxp%ld", negative ? '-' : '+',
+                static_cast<unsigned long long>(significand), exponent);
+  return text;
+}
+
+std::string working_text(extended v) {
+  return working_text(v.sign_bit(), v.significand(), (v.sign_exponent() & 0x7FFF) - 16383 - 63);
+}
+
+#if !SURVEY_TEST_REPLAY_REFERENCES
+// The model's logarithm of a nonzero |x| (rounded to the working precision), digit count, digits
+// and exponent, as one text.
+std::string model_text(double x) {
+  working l;
+  mpfr_set_d(l.v, std::fabs(x), MPFR_RNDN);
+  mpfr_log10(l.v, l.v, MPFR_RNDN);
+  mpz_t m;
+  mpz_init(m);
+  const long exponent = mpfr_get_z_2exp(m, l.v);
+  const bool negative = mpz_sgn(m) < 0;
+  mpz_abs(m, m);
+  const std::uint64_t significand = mpz_get_ui(m);
+  mpz_clear(m);
+  const model_digits d = model_real_digits(x);
+  return working_text(negative, significand, exponent) + " " +
+         std::to_string(model_decimal_order(std::fabs(x))) + " " + d.digits + " " +
+         std::to_string(d.exponent);
+}
+#endif
+
+// The digit count below 1 as the integer emulation forms it, whichever backend this build's
+// working precision is.
+std::int32_t soft_decimal_order(double a) {
+  return truncate_to_int32(log10_extended(soft_extended(a)) - soft_extended(0.00001));
+}
+
+// 10^(m + 0.00001) to the nearest double, from its decimal digits rather than a maths library's
+// pow, whose last bit differs between hosts and which misses the doubles right at the edge.
+double band_upper_edge(int m) {
+  char literal[80];
+  std::snprintf(literal, sizeof literal, "1.00002302611602688067106497934644957978248468e%d", m);
+  return std::strtod(literal, nullptr);
+}
+
+// Below 1 the digit count changes where log10(a) - 0.00001 crosses an integer, at
+// a = 10^(m + 0.00001); there one bit of the logarithm can decide it. Every double within a
+// window around that edge, for every m a double reaches, on this build's backend (the logarithm,
+// correctly rounded, and the whole digits) and on the integer emulation (the digit count).
+TEST(RealDigitsSweep, UpperEdgeOfTheBandOnBothBackends) {
+  constexpr int window = 8;
+  long checked = 0;
+  long mismatches = 0;
+  long windows_off_the_edge = 0;
+  for (int m = -1; m >= -323; --m) {
+    int lowest_order = 0;
+    int highest_order = 0;
+    // (At m = -323 the edge is the second denormal, and the window starts at the first.)
+    double v = band_upper_edge(m);
+    for (int s = 0; s < window && v > std::numeric_limits<double>::denorm_min(); ++s)
+      v = std::nextafter(v, 0.0);
+    for (int s = 0; s <= 2 * window; ++s, v = std::nextafter(v, 1.0)) {
+      const double x = (s & 1) ? -v : v;
+      char model_log[48] = "";
+      int model_order = 0;
+      char model_digits_text[32] = "";
+      int model_exponent = 0;
+      const std::string text = SURVEY_REFERENCE(model_text(x));
+      std::sscanf(text.c_str(), "%47s %d %31s %d", model_log, &model_order, model_digits_text,
+                  &model_exponent);
+      const std::string log = working_text(log10_extended(extended(v)));
+      const decimal_digits d = real_digits(x);
+      const std::string got(d.digits, 15);
+      const std::int32_t order = decimal_order(v);
+      const std::int32_t soft_order = soft_decimal_order(v);
+      ++checked;
+      if (s == 0) lowest_order = model_order;
+      highest_order = model_order;
+      if (log != model_log || order != model_order || soft_order != model_order ||
+          got != model_digits_text || d.exponent != model_exponent) {
+        if (++mismatches <= 10)
+          ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << "): log10 "
+                        << log << ", model's " << model_log << "; digit count " << order
+                        << ", emulation's " << soft_order << ", model's " << model_order << "; got "
+                        << got << " e" << d.exponent << ", model " << model_digits_text << " e"
+                        << model_exponent;
+      }
+    }
+    // The window straddles the edge: the model's count steps from m to m + 1 inside it.
+    if ((lowest_order > m || highest_order < m + 1) && ++windows_off_the_edge <= 10)
+      ADD_FAILURE() << "the window for m = " << m << " runs from digit count " << lowest_order
+                    << " to " << highest_order;
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(windows_off_the_edge, 0);
+  std::printf(
+      "[ stat     ] %ld doubles at the band's upper edge, 10^(m + 0.00001) for m from -1 "
+      "to -323, checked on both backends\n",
+      checked);
 }
 
 // The digit count near every power of ten a double can reach follows the exact side of the

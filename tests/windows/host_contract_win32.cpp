@@ -49,9 +49,12 @@ bool replace_slot(FARPROC* slot, FARPROC with) {
   return true;
 }
 
-// What the system answers an open when the process has no handle left.
-HANDLE WINAPI no_handle_left(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
-  SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+// The system error an open refused through the import below answers with: by default what the
+// system answers when the process has no handle left.
+DWORD refusal_error = ERROR_TOO_MANY_OPEN_FILES;
+
+HANDLE WINAPI refused_open(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  SetLastError(refusal_error);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -112,14 +115,20 @@ class win32_scene : public host_contract::scene {
   void no_directory(const std::string&) override {}  // nothing is made in the folder unasked
   // Windows has no limit to lower, and using up its handles would take millions: the open
   // itself is answered as the system answers it then, through this program's import of
-  // CreateFileA, which the host calls.
-  bool run_out_of_handles() override {
+  // CreateFileA, which the host calls. ERROR_TOO_MANY_OPEN_FILES is not 113, the one system
+  // error the report's table gives 0x008D for.
+  std::optional<textio::failure> run_out_of_handles() override {
+    refusal_error = ERROR_TOO_MANY_OPEN_FILES;
+    if (!refuse_opens()) return std::nullopt;
+    return textio::failure::other;
+  }
+  // Until let_go(), every open the host makes is refused with the system error refusal_error.
+  bool refuse_opens() {
     FARPROC* const slot = import_slot("kernel32.dll", "CreateFileA");
     if (slot == nullptr) return false;
     const FARPROC original = *slot;
     // (Through void (*)(), the one function pointer type any other converts to unremarked.)
-    if (!replace_slot(slot,
-                      reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&no_handle_left))))
+    if (!replace_slot(slot, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&refused_open))))
       return false;
     create_file_ = original;
     return true;
@@ -164,6 +173,36 @@ int main(int argc, char** argv) {
       ++failures;
       std::printf("FAIL: %s: got %s, expected %s\n", c.what, printable(got).c_str(),
                   printable(c.expected).c_str());
+    }
+  }
+  // This host's own table: the two system errors that speak of handles, and where each leads.
+  struct system_error_case {
+    DWORD code;
+    textio::failure expected;
+  };
+  const system_error_case system_errors[] = {
+      {ERROR_TOO_MANY_OPEN_FILES, textio::failure::other},
+      {ERROR_NO_MORE_SEARCH_HANDLES, textio::failure::no_more_search_handles},
+      {ERROR_SHARING_VIOLATION, textio::failure::sharing_violation},
+  };
+  for (const system_error_case& e : system_errors) {
+    win32_scene scene(std::string(argv[1]) + "\\case-" + std::to_string(++number));
+    refusal_error = e.code;
+    const bool refused = scene.refuse_opens();
+    const textio::failure got = refused ? scene.files()
+                                              .open_file(scene.path("coords.dat").c_str(),
+                                                         textio::open_mode::read_write_always)
+                                              .error
+                                        : textio::failure::none;
+    scene.let_go();
+    const std::string what =
+        "system error " + std::to_string(e.code) + " is " + host_contract::name_of(e.expected);
+    if (refused && got == e.expected) {
+      std::printf("ok: %s\n", what.c_str());
+    } else {
+      ++failures;
+      std::printf("FAIL: %s: got %s\n", what.c_str(),
+                  refused ? host_contract::name_of(got).c_str() : "no refusal arranged");
     }
   }
   return failures;

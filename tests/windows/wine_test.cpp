@@ -384,18 +384,21 @@ TEST_F(WineRuns, TheWindowsBuildShipsTheWindowsWordings) {
             read_file(std::string(SURVEY_BUILD_DIR) + "/windows-messages/coord.err"));
 }
 
-// What a Windows student reads when c:\temp is missing: Windows causes, no FIFOs or sockets.
+// What a Windows student reads when c:\temp is missing: Windows causes, no FIFOs or sockets, and
+// the whole report, up to the statement's place and its line end.
 TEST_F(WineRuns, TheReportOnTheCoordinateFileSpeaksOfWindows) {
   const outcome w = run_on_windows({.input = one_location,
                                     .temp_missing = true,
                                     .message_file = message_file_in::working_directory});
   EXPECT_EQ(w.run.exit_status, 4);
   const std::string flowing = one_spaced(w.run.output.substr(0, w.run.output.find("see note 1.1")));
-  for (const char* said : {"the folder c:\\temp is missing", "another program", "standard input"})
+  for (const char* said :
+       {"c:\\temp is missing", "a folder or another program", "another program", "standard input"})
     EXPECT_NE(flowing.find(said), std::string::npos) << said << "\n" << w.run.output;
   for (const char* unsaid : {"FIFO", "socket", "another user"})
     EXPECT_EQ(flowing.find(unsaid), std::string::npos) << unsaid << "\n" << w.run.output;
   EXPECT_NE(w.run.output.find("see note 1.1 on"), std::string::npos) << w.run.output;
+  EXPECT_NE(w.run.output.find(" driver.cpp." + crlf), std::string::npos) << w.run.output;
 }
 
 TEST_F(WineRuns, GoldenRunGivesTheReviewedBytesOnConsoleAndInFile) {
@@ -531,6 +534,47 @@ TEST_F(WineRuns, ReaderFailuresGiveTheSameReports) {
       EXPECT_EQ(fallback_form, where == message_file_in::nowhere) << w.run.output;
     }
   }
+}
+
+// A folder named coords.dat in c:\temp: the delete leaves it and the open refuses it, error 137
+// before the first question, in words that name a folder in the file's place; the folder stays.
+TEST_F(WineRuns, FolderInTheFilesPlaceIsRefusedAtTheOpen) {
+  const windows_side& w = windows();
+  fs::remove_all(w.temp(false));
+  fs::create_directories(w.coords(false));
+  private_dir work;
+  write_file(work.file("coord.err"), read_file(w.build + "/coord.err"));
+  run_options o = windows_program("survey", {});
+  o.cwd = work.path();
+  o.input = one_location;
+  const run_result r = run_under_wine(w.scratch(), o);
+  EXPECT_EQ(r.exit_status, 4) << r.errors;
+  const std::string flowing = one_spaced(r.output);
+  EXPECT_NE(flowing.find("a folder or another program"), std::string::npos) << r.output;
+  EXPECT_NE(flowing.find("see note 1.1 on"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("(y/n)"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::is_directory(w.coords(false)));
+}
+
+// Another program that reads c:\temp\coords.dat and lets others delete it: the run's delete is
+// left pending until that program closes the file, its open is refused (error 160), and the old
+// file is gone once the holder lets it go.
+TEST_F(WineRuns, HolderThatSharesDeleteLosesTheFileWhenItCloses) {
+  const windows_side& w = windows();
+  fs::remove_all(w.temp(false));
+  fs::create_directories(w.temp(false));
+  write_file(w.coords(false), "last results");
+  live_run holder(w.scratch(), windows_program("hold_file", {"c:\\temp\\coords.dat", "--reader"}));
+  ASSERT_TRUE(holder.wait_for("held\n")) << holder.output();
+  private_dir work;
+  run_options o = windows_program("survey", {});
+  o.cwd = work.path();
+  o.input = one_location;
+  const run_result r = run_under_wine(w.scratch(), o);
+  EXPECT_EQ(r.exit_status, 4) << r.errors;
+  EXPECT_EQ(r.output, fallback(160) + pause_texts);
+  EXPECT_EQ(holder.finish().exit_status, 0);
+  EXPECT_FALSE(fs::exists(w.coords(false)));
 }
 
 // While the run holds the file, from its open before the first question to its close at the

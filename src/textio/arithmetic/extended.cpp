@@ -68,13 +68,6 @@ extended scale_by_power_of_two(extended v, int n) {
   return extended(extended::raw_tag{}, r);
 }
 
-// log10(v) = log10(2) * log2(v), formed by fyl2x with one rounding.
-extended log10_extended(extended v) {
-  long double r;
-  asm("fldlg2\n\tfxch\n\tfyl2x" : "=t"(r) : "0"(v.v_) : "st(1)");
-  return extended(extended::raw_tag{}, r);
-}
-
 #else
 
 ordering compare(extended a, extended b) {
@@ -91,10 +84,6 @@ extended round_to_integer(extended v) {
 
 extended scale_by_power_of_two(extended v, int n) {
   return extended(extended::raw_tag{}, scale_by_power_of_two(v.v_, n));
-}
-
-extended log10_extended(extended v) {
-  return extended(extended::raw_tag{}, log10_extended(v.v_));
 }
 
 // The emulation has no unit to set up: its rounding and masked exceptions are built in.
@@ -125,6 +114,15 @@ void set_up_arithmetic() {
 extended exp2_fraction(extended f) {
   const soft_extended r =
       exp2_fraction(soft_extended::from_bits(f.sign_exponent(), f.significand()));
+  return extended::from_bits(r.sign_exponent(), r.significand());
+}
+
+// Both backends take the decimal logarithm from one integer routine too: fyl2x is not correctly
+// rounded, and for some values just above a power of ten below 1 one bit of the logarithm decides
+// how many digits a field shows.
+extended log10_extended(extended v) {
+  const soft_extended r =
+      log10_extended(soft_extended::from_bits(v.sign_exponent(), v.significand()));
   return extended::from_bits(r.sign_exponent(), r.significand());
 }
 

@@ -91,7 +91,6 @@ class extended {
   friend std::int32_t truncate_to_int32(extended v);
   friend extended round_to_integer(extended v);
   friend extended scale_by_power_of_two(extended v, int n);
-  friend extended log10_extended(extended v);
   friend extended exp2_fraction(extended f);
 
  private:
@@ -151,9 +150,8 @@ extended round_to_integer(extended v);
 // v * 2^n, exact while the result stays in the extended range.
 extended scale_by_power_of_two(extended v, int n);
 
-// Decimal logarithm in working precision, within two units in the last place (the software
-// evaluation: within half a unit plus 2^-120); callers settle values that close to an integer
-// themselves.
+// Decimal logarithm in working precision, within half a unit in the last place plus 2^-120, the
+// same on every host; callers settle values that close to an integer themselves.
 extended log10_extended(extended v);
 
 // 2^f - for f in [-0.5, 0.5] - correctly rounded to working precision, the same on every host.

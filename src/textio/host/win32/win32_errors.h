@@ -11,8 +11,10 @@
 
 namespace textio::win32 {
 
-// The system errors that the run tells apart; every other one is `other`. Out of handles is
-// `no_more_search_handles` whichever error says it, so every host reports it alike (error 142).
+// The system errors that the run tells apart; every other one is `other`. Only
+// ERROR_NO_MORE_SEARCH_HANDLES is `no_more_search_handles` (error 142): the report gives 0x008D for
+// system error 113 alone, so ERROR_TOO_MANY_OPEN_FILES is one of the others (error 137, with the
+// file named).
 struct error_kind {
   DWORD code;
   failure kind;
@@ -20,7 +22,6 @@ struct error_kind {
 inline constexpr error_kind error_table[] = {
     {ERROR_FILE_NOT_FOUND, failure::file_not_found},                  // 2
     {ERROR_PATH_NOT_FOUND, failure::path_not_found},                  // 3
-    {ERROR_TOO_MANY_OPEN_FILES, failure::no_more_search_handles},     // 4, as EMFILE on POSIX
     {ERROR_ACCESS_DENIED, failure::access_denied},                    // 5
     {ERROR_NOT_ENOUGH_MEMORY, failure::no_memory},                    // 8
     {ERROR_OUTOFMEMORY, failure::no_memory},                          // 14
