@@ -4,9 +4,10 @@
     student_documents_test.py SOURCE_DIR
 
 A student receives the handout (docs/handout.md and the page make handout makes of it, with its
-graph), the Windows zips' README.txt (both architectures), the manual page docs/survey.1 and the
-page's files of the web zip (its HTML, style and scripts as cmake/Web.cmake lists them, and the
-notes made from README.md). None of them may hold a root of f to the precision anyone would type
+graph), the Windows zips' README.txt (both architectures), the manual pages docs/survey.1 and
+docs/survey-map.1 (survey-map comes with the program in every zip and package) and the page's
+files of the web zip (its HTML, style and scripts as cmake/Web.cmake lists them, its README.txt,
+and the notes made from README.md). None of them may hold a root of f to the precision anyone would type
 it: a number of four or more significant digits that agrees with a root in its first four
 (rounded or cut), as 3.141, 1.2686 or 54.37 would; nor the formula that gives two of them. The
 roots are those of the teacher's guide, docs/teaching.md, which the documents test holds to
@@ -115,6 +116,8 @@ with tempfile.TemporaryDirectory() as scratch:
     documents = [handout, os.path.join(source_dir, "docs", "handout-function.svg"),
                  made(scratch, "make_handout.py", handout, "handout.html"),
                  os.path.join(source_dir, "docs", "survey.1"),
+                 os.path.join(source_dir, "docs", "survey-map.1"),
+                 os.path.join(source_dir, "web", "README.txt"),
                  made(scratch, "readme_notes.py", readme, "survey_notes.js")] + page_files()
     for flavour in ("win64", "win32"):
         documents.append(made(scratch, "make_windows_readme.py", readme, handout, "1.0.0", flavour,
