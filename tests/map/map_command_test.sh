@@ -542,7 +542,9 @@ ROWS
 
 # Killed by a signal while it writes (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, the user signals, a
 # timer), the tool removes its temporary file and dies by the same signal: the signal is sent as
-# the picture's write begins (strace injects it), so the temporary file surely exists. An older
+# the temporary file takes the older picture's mode, just before the picture is written (strace
+# injects it there, not at the first write: a sanitizer's run-time writes before main), so the
+# temporary file surely exists. An older
 # picture is left as it was. SIGPIPE the tool ignores (a reader gone is a failed write it reports):
 # the picture is written whole.
 test_signals_while_writing() {
@@ -556,8 +558,10 @@ test_signals_while_writing() {
     echo "an older picture" >"$scratch/out/m.svg"
     status=0
     # (The shell's own line about a child ended by a signal is not wanted here; nor a core file.)
-    { (cd "$scratch/out" && ulimit -c 0 && exec env --default-signal="$signal" strace -f -qq \
-      -o "$scratch/trace" -e trace=openat,write -e inject=write:signal="$signal":when=1 "$map" \
+    # (The leak check of a sanitizer build cannot run under strace.)
+    { (cd "$scratch/out" && ulimit -c 0 && exec env --default-signal="$signal" \
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq \
+      -o "$scratch/trace" -e trace=openat,fchmod,write -e inject=fchmod:signal="$signal":when=1 "$map" \
       "$golden_coords" -o m.svg </dev/null) || status=$?; } 2>/dev/null
     grep -q '^[0-9]* *openat(.*"m\.svg\.[[:alnum:]]\{6\}", O_WRONLY|O_CREAT|O_EXCL' "$scratch/trace" ||
       fail "SIG$signal while writing: no temporary file was made before the signal"
