@@ -34,7 +34,11 @@ done
 [ "$total" -gt 0 ] || total=1
 
 shown=""
+# Parallel jobs report their steps out of order ("[ 13%]" after "[ 14%]"): the line never goes back.
+highest=0
 show() {
+  [ "$1" -ge "$highest" ] || return 0
+  highest=$1
   local line="Building survey... $1%"
   [ "$line" != "$shown" ] || return 0
   printf '\r%s' "$line"
