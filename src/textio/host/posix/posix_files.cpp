@@ -238,6 +238,27 @@ bool make_blocking(int fd) {
 
 namespace {
 
+// A listing takes the 64-bit forms where the C library has both: on a 32-bit host the plain
+// ones fail with EOVERFLOW on a directory whose entry offsets or inode numbers do not fit in
+// 32 bits, as a large file system's do.
+#if defined(__GLIBC__)
+using large_stat = struct stat64;
+const struct dirent64* read_entry(DIR* directory) {
+  return readdir64(directory);
+}
+int stat_entry(int fd, const char* name, large_stat* sb) {
+  return fstatat64(fd, name, sb, AT_SYMLINK_NOFOLLOW);
+}
+#else
+using large_stat = struct stat;
+const struct dirent* read_entry(DIR* directory) {
+  return readdir(directory);
+}
+int stat_entry(int fd, const char* name, large_stat* sb) {
+  return fstatat(fd, name, sb, AT_SYMLINK_NOFOLLOW);
+}
+#endif
+
 class posix_files_part final : public file_port {
  public:
   // A file without any write permission stands for a read-only file: like the read-only
@@ -331,10 +352,10 @@ class posix_files_part final : public file_port {
     listing_builder listing(out, cap);
     const int fd = dirfd(directory);
     errno = 0;
-    while (const struct dirent* entry = readdir(directory)) {
-      struct stat sb;
-      const bool known = fstatat(fd, entry->d_name, &sb, AT_SYMLINK_NOFOLLOW) == 0;
-      listing.add(known ? entry_kind(sb) : directory_entry::other, entry->d_name);
+    while (const auto* entry = read_entry(directory)) {
+      large_stat sb;
+      const bool known = stat_entry(fd, entry->d_name, &sb) == 0;
+      listing.add(known ? entry_kind(sb.st_mode) : directory_entry::other, entry->d_name);
       errno = 0;
     }
     const failure ended = errno == 0 ? failure::none : last_failure();
@@ -382,9 +403,9 @@ class posix_files_part final : public file_port {
     return fstatat(at.directory(), at.name(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && is_read_only(sb);
   }
 
-  static directory_entry entry_kind(const struct stat& sb) {
-    if (S_ISDIR(sb.st_mode)) return directory_entry::directory;
-    return S_ISREG(sb.st_mode) ? directory_entry::file : directory_entry::other;
+  static directory_entry entry_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return directory_entry::directory;
+    return S_ISREG(mode) ? directory_entry::file : directory_entry::other;
   }
 
   static bool is_directory(int fd) {
