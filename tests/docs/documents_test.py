@@ -24,7 +24,7 @@ show is what the program does.
   the teacher's guide's tables of roots and of what to type are the README's.
 - The handout's and the teacher's guide's marked blocks are held against runs as the README's
   are; in the guide, `answers FILE` says the block, as an answers file, makes the coordinate file
-  FILE, and `slip coords|output|lines SPEC` that the guide's correct answers changed by SPEC
+  FILE, and `slip coords|output|lines CHANGE` that the guide's correct answers changed by CHANGE
   (`N: TEXT`, line N replaced by TEXT; `bom`, a byte-order mark before them; `none`) give a
   coordinate file, console or coordinate file line count holding the block.
 - Every block after `<!-- commands: WHERE, FILE in DIR -->` in these documents runs as shown,
@@ -138,14 +138,14 @@ def teaching_answers():
     return "\n".join(fence_after(lines, index)) + "\n"
 
 
-def with_slip(spec):
-    """The correct answers changed by spec: "none", "bom" or "N: TEXT"."""
+def with_slip(change):
+    """The correct answers with one change: "none", "bom" or "N: TEXT"."""
     answers = teaching_answers()
-    if spec == "none":
+    if change == "none":
         return answers
-    if spec == "bom":
+    if change == "bom":
         return "\ufeff" + answers
-    number, text = re.fullmatch(r"(\d+): (.*)", spec).groups()
+    number, text = re.fullmatch(r"(\d+): (.*)", change).groups()
     lines = answers.splitlines()
     lines[int(number) - 1] = text
     return "\n".join(lines) + "\n"
@@ -185,11 +185,11 @@ def check_marked_blocks(lines, name="README"):
                 fail(f"{name} line {index + 1}: these answers do not write {typed}")
             continue
         if kind == "slip":
-            what, spec = typed.split(" ", 1)
-            console, coords = run(with_slip(spec))
+            what, change = typed.split(" ", 1)
+            console, coords = run(with_slip(change))
             text = {"coords": "\n".join(coords), "output": console, "lines": str(len(coords))}[what]
             if not contains_lines(text, block):
-                fail(f"{name} line {index + 1}: the block is not what the slip {spec!r} gives:\n"
+                fail(f"{name} line {index + 1}: the block is not what the slip {change!r} gives:\n"
                      + "\n".join(block) + "\n--- the run gives ---\n" + text)
             continue
         answers = answers_of(typed)
